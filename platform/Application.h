@@ -1,0 +1,77 @@
+// The application object: owns the windows, runs the message loop and
+// reports any exception that escapes an event handler, then carries on.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+// Message box flags, with the values of the classic desktop API.
+inline constexpr int MB_OK = 0x00;
+inline constexpr int MB_ICONERROR = 0x10;
+inline constexpr int MB_ICONQUESTION = 0x20;
+inline constexpr int MB_ICONWARNING = 0x30;
+inline constexpr int MB_ICONINFORMATION = 0x40;
+inline constexpr int IDOK = 1;
+
+class TApplication : public QApplication {
+public:
+    // The command line is not the game's to read: only argv[0] reaches Qt.
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // Maps the design's Windows fonts onto metric-compatible Debian fonts.
+    void Initialize();
+
+    // Creates a window owned by the application. The first one created is the
+    // main window: Run shows it, and closing it ends the loop.
+    template <class Form>
+    void CreateForm(Form*& reference)
+    {
+        auto form = std::make_unique<Form>();
+        reference = form.get();
+        forms_.push_back(std::move(form));
+    }
+
+    int Run();
+
+    void ShowException(const std::exception& e);
+    void ShowCurrentException();  // inside a catch block
+
+    // Path of the running executable.
+    QString ExeName() const;
+
+    // A modal message box over the active window; returns IDOK.
+    int MessageBox(const QString& text, const QString& caption, int flags);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    std::vector<std::unique_ptr<QWidget>> forms_;
+};
+
+extern TApplication* Application;
+
+// Wraps a handler so that an exception it throws is reported and the game
+// goes on; exceptions must never unwind through Qt's event dispatch.
+template <class Handler>
+auto Guarded(Handler handler)
+{
+    return [handler](auto&&... args) {
+        try {
+            // Signals may carry more than a handler wants (clicked's bool).
+            if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
+                handler(std::forward<decltype(args)>(args)...);
+            else
+                handler();
+        } catch (...) {
+            Application->ShowCurrentException();
+        }
+    };
+}
+
+// Centres a top-level window on the desktop it will appear on.
+void CenterOnDesktop(QWidget* window);

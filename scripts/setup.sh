@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the game, its tests and benchmarks need, when
+# any is missing, then configures the build directory given as $1.
+set -euo pipefail
+
+packages=(
+  cmake g++ make
+  qt6-base-dev            # Qt 6 Widgets, moc, uic, rcc
+  fonts-ipafont-gothic    # the Japanese design font's metric twin
+  libgtest-dev libbenchmark-dev
+  xvfb xauth xdotool      # to see or drive the window without a screen
+  desktop-file-utils      # validates the desktop entry
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,185 @@
+// The main window and its handlers: pixel -> cell -> rule -> redraw.
+#include "ui/zumumain.h"
+
+#include "platform/Application.h"
+#include "platform/Strings.h"
+#include "platform/TImage.h"
+#include "ui/DesignFont.h"
+#include "ui/GameOver.h"
+#include "ui_zumumain.h"
+
+#include <QIcon>
+#include <cstdlib>
+#include <ctime>
+
+TForm1* Form1 = nullptr;
+zumu::GameState Game;
+
+// The images and designs live in a static library, so their registration
+// must be pulled in by hand.
+static void InitResources() { Q_INIT_RESOURCE(zumu); }
+
+namespace {
+
+// Sets a flag back to 1 however the handler is left.
+struct ReadyAgain {
+    ~ReadyAgain() { Game.Ready = 1; }
+};
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
+{
+    InitResources();
+    ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON")));
+    setFixedSize(size());
+
+    // uic cannot hold pixel font sizes, so the design's fonts are set here.
+    setFont(DesignFont(12));
+    ui->Edit1->setFont(DesignFont(25));
+    ui->Edit6->setFont(DesignFont(25));
+    ui->Label1->setFont(DesignFont(20, true));
+    for (QLabel* label : {ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
+        label->setFont(DesignFont(12, true));
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
+        label->adjustSize();
+
+    ui->Image0->FillRect(QRect(0, 0, CellSize, CellSize), Qt::white);
+    ui->Image1->LoadFromResourceName(QStringLiteral("BitmapZ"));
+    ui->Image2->LoadFromResourceName(QStringLiteral("BitmapU1"));
+    ui->Image3->LoadFromResourceName(QStringLiteral("BitmapM"));
+    ui->Image4->LoadFromResourceName(QStringLiteral("BitmapU2"));
+    ui->Image11->LoadFromResourceName(QStringLiteral("BitmapsZ"));
+    ui->Image12->LoadFromResourceName(QStringLiteral("BitmapsU1"));
+    ui->Image13->LoadFromResourceName(QStringLiteral("BitmapsM"));
+    ui->Image14->LoadFromResourceName(QStringLiteral("BitmapsU2"));
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
+    connect(ui->Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+    connect(ui->Image5, &TImage::MouseMove, this,
+            Guarded([this](Qt::KeyboardModifiers s, int x, int y) { Image5MouseMove(s, x, y); }));
+    connect(ui->Image5, &TImage::MouseUp, this,
+            Guarded([this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+                Image5MouseUp(b, s, x, y);
+            }));
+
+    CenterOnDesktop(this);
+}
+
+TForm1::~TForm1() { delete ui; }
+
+const TImage* TForm1::TileImage(int kind, bool marked) const
+{
+    switch (kind) {
+    case zumu::KindZ: return marked ? ui->Image11 : ui->Image1;
+    case zumu::KindU1: return marked ? ui->Image12 : ui->Image2;
+    case zumu::KindM: return marked ? ui->Image13 : ui->Image3;
+    case zumu::KindU2: return marked ? ui->Image14 : ui->Image4;
+    default: return ui->Image0;
+    }
+}
+
+void TForm1::DrawCell(const TImage* source, int c, int r)
+{
+    ui->Image5->CopyRect(QPoint(CellSize * c, CellSize * r), *source,
+                         QRect(0, 0, CellSize, CellSize));
+}
+
+void TForm1::RedrawBoard()
+{
+    for (int c = 0; c < zumu::Columns; ++c)
+        for (int r = 0; r < zumu::Rows; ++r)
+            DrawCell(TileImage(Game.Board[c][r], Game.Marked[c][r] != 0), c, r);
+}
+
+void TForm1::ShowCounts()
+{
+    ui->Edit2->setText(IntToStr(Game.KindCount[zumu::KindZ]));
+    ui->Edit3->setText(IntToStr(Game.KindCount[zumu::KindU1]));
+    ui->Edit4->setText(IntToStr(Game.KindCount[zumu::KindM]));
+    ui->Edit5->setText(IntToStr(Game.KindCount[zumu::KindU2]));
+}
+
+void TForm1::Button1Click()
+{
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
+        label->hide();
+    zumu::FillBoard(Game, [] { return std::rand(); },
+                    [this](int c, int r, int k) { DrawCell(TileImage(k, false), c, r); });
+    ui->Edit1->setText(QStringLiteral("0"));
+    ui->Edit6->setText(QStringLiteral("0"));
+    ShowCounts();
+    Game.Playing = 1;
+    Game.Score = 0.0;
+}
+
+void TForm1::Button2Click() { close(); }
+
+void TForm1::Image5MouseMove(Qt::KeyboardModifiers, int X, int Y)
+{
+    ReadyAgain ready;
+    if (Game.Playing != 1 || Game.Ready != 1) return;
+    Game.Ready = 0;
+
+    // A button held down and dragged off the board keeps reporting positions
+    // outside it: there is nothing under the pointer then.
+    const bool onBoard = X >= 0 && Y >= 0 && X < CellSize * zumu::Columns && Y < CellSize * zumu::Rows;
+    zumu::Outcome outcome = zumu::Outcome::Empty;
+    if (onBoard)
+        outcome = zumu::SelectAt(Game, X / CellSize, Y / CellSize);
+    else
+        zumu::ClearSelection(Game);
+
+    switch (outcome) {
+    case zumu::Outcome::Sequence: ui->Edit6->setText(QStringLiteral("ZUMU!")); break;
+    case zumu::Outcome::Group: ui->Edit6->setText(IntToStr(Game.LinkCount + 1)); break;
+    case zumu::Outcome::Empty: ui->Edit6->setText(QStringLiteral("0")); break;
+    }
+    RedrawBoard();
+    if (Game.LinkCount == 0) EndOfGameStep();
+}
+
+void TForm1::Image5MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+{
+    ReadyAgain ready;
+    Game.Ready = 0;
+    if (Game.Playing != 1 || Game.LinkCount < 1) return;
+    zumu::ScoreSelection(Game);
+    ui->Edit1->setText(GroupDigits(Game.Score, true));
+    zumu::RemoveSelection(Game);
+    ShowCounts();
+    zumu::CloseEmptyColumns(Game);
+    RedrawBoard();
+}
+
+void TForm1::SearchGroup(int d, int k, int r, int c) { zumu::SearchGroup(Game, d, k, r, c); }
+
+void TForm1::CheckEnd() { zumu::CheckEnd(Game); }
+
+void TForm1::EndOfGameStep()
+{
+    CheckEnd();
+    if (Game.EndState == 2) return;
+    // No move left: the board freezes until the next Start.
+    Game.Playing = 0;
+    if (OverForm) OverForm->ShowModal();
+}
+
+QString GroupDigits(double value, bool cut)
+{
+    QString text = FloatToStr(value);
+    if (cut) {
+        const qsizetype dot = text.indexOf(QLatin1Char('.'));
+        if (dot >= 0) text.truncate(dot);
+    }
+    const qsizetype len = text.size();
+    QString result;
+    result.reserve(len + len / 4);
+    for (qsizetype p = 0; p < len; ++p) {
+        if (p >= 1 && (len - p) % 4 == 0) result += QLatin1Char(',');
+        result += text[p];
+    }
+    return result;
+}
