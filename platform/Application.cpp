@@ -13,9 +13,19 @@ namespace {
 
 int argcForQt = 1;
 
+// Settings that must be made before the application object exists; returns
+// the argument count Qt is to see.
+int& BeforeQt()
+{
+    // The board is pixel art: at 150 % it would be drawn with uneven pixel
+    // rows, so the scale of the screen is rounded to a whole number.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    return argcForQt;
+}
+
 }  // namespace
 
-TApplication::TApplication(int& /*argc*/, char** argv) : QApplication(argcForQt, argv)
+TApplication::TApplication(int& /*argc*/, char** argv) : QApplication(BeforeQt(), argv)
 {
     Application = this;
 }

@@ -12,15 +12,22 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     // Hover previews need movements without a button held down.
     setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void TImage::EnsureCanvas()
+{
+    if (!canvas_.isNull()) return;
+    canvas_ = QImage(size(), QImage::Format_RGB32);
+    canvas_.fill(Qt::white);
+    Changed();
+    // From now on the picture covers the control: no background to paint.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 QImage& TImage::Canvas()
 {
-    if (canvas_.isNull()) {
-        canvas_ = QImage(size(), QImage::Format_RGB32);
-        canvas_.fill(Qt::white);
-    }
+    EnsureCanvas();
+    Changed();
     return canvas_;
 }
 
@@ -30,43 +37,87 @@ void TImage::LoadFromResourceName(const QString& name)
     if (image.isNull()) throw Exception(QStringLiteral("Resource %1 not found").arg(name));
     // One conversion here keeps every later copy a plain memcpy.
     canvas_ = image.convertToFormat(QImage::Format_RGB32);
+    Changed();
     update();
 }
 
 void TImage::FillRect(const QRect& rect, QColor colour)
 {
-    QPainter painter(&Canvas());
+    EnsureCanvas();
+    QPainter painter(&canvas_);
     painter.fillRect(rect, colour);
     painter.end();
+    Changed();
     update(rect);
 }
 
 void TImage::CopyRect(QPoint dest, const TImage& source, const QRect& src)
 {
-    QImage& to = Canvas();
+    // The hover path copies every cell on every movement; most copies repeat
+    // what the cell already shows, and are answered from the memo alone.
+    const int w = src.width(), h = src.height();
+    if (memoValidAt_ == version_ && src.size() == memoCell_) {
+        // Unsigned: a negative position falls out of range.
+        const unsigned col = static_cast<unsigned>(dest.x()) / static_cast<unsigned>(w);
+        const unsigned row = static_cast<unsigned>(dest.y()) / static_cast<unsigned>(h);
+        if (col < memoColumns_ && row < memoRows_ && static_cast<int>(col) * w == dest.x() &&
+            static_cast<int>(row) * h == dest.y()) {
+            const CopyMemo& memo = memo_[row * memoColumns_ + col];
+            if (memo.source == &source && memo.sourceVersion == source.version_ &&
+                memo.sourcePos == src.topLeft())
+                return;
+        }
+    }
+
+    EnsureCanvas();
     const QImage& from = source.canvas_;
-    const QRect target = QRect(dest, src.size()) & to.rect();
+    const QRect target = QRect(dest, src.size()) & canvas_.rect();
     const QRect origin = QRect(src.topLeft() + (target.topLeft() - dest), target.size()) & from.rect();
     if (origin.isEmpty()) return;
+
+    const bool onGrid = target == QRect(dest, src.size()) && origin == src && dest.x() % w == 0 &&
+                        dest.y() % h == 0;
+    if (!onGrid) {
+        CopyPixels(QRect(target.topLeft(), origin.size()), from, origin);
+        return;
+    }
+    if (memoValidAt_ != version_ || memoCell_ != src.size()) {
+        memoCell_ = src.size();
+        memoColumns_ = static_cast<unsigned>(canvas_.width() / w);
+        memoRows_ = static_cast<unsigned>(canvas_.height() / h);
+        memo_.assign(size_t{memoColumns_} * memoRows_, {});
+    }
+    CopyPixels(target, from, origin);
+    memo_[static_cast<size_t>(dest.y() / h) * memoColumns_ + static_cast<size_t>(dest.x() / w)] = {
+        &source, source.version_, src.topLeft()};
+    memoValidAt_ = version_;
+}
+
+void TImage::CopyPixels(const QRect& target, const QImage& from, const QRect& origin)
+{
     const size_t rowBytes = static_cast<size_t>(origin.width()) * sizeof(QRgb);
     bool changed = false;
     for (int y = 0; y < origin.height(); ++y) {
         const uchar* s = from.constScanLine(origin.y() + y) + origin.x() * sizeof(QRgb);
-        // constScanLine on the target avoids a detach check per row.
-        const uchar* current = to.constScanLine(target.y() + y) + target.x() * sizeof(QRgb);
+        const uchar* current = canvas_.constScanLine(target.y() + y) + target.x() * sizeof(QRgb);
         if (std::memcmp(current, s, rowBytes) == 0) continue;
-        std::memcpy(to.scanLine(target.y() + y) + target.x() * sizeof(QRgb), s, rowBytes);
+        std::memcpy(canvas_.scanLine(target.y() + y) + target.x() * sizeof(QRgb), s, rowBytes);
         changed = true;
     }
-    if (changed) update(QRect(target.topLeft(), origin.size()));
+    if (!changed) return;
+    Changed();
+    update(target);
 }
 
 void TImage::paintEvent(QPaintEvent* event)
 {
     if (canvas_.isNull()) return;  // never drawn on: show nothing
     QPainter painter(this);
-    const QRect area = event->rect() & canvas_.rect();
-    painter.drawImage(area, canvas_, area);
+    // Rect by rect: two highlights far apart must not repaint all between.
+    for (const QRect& rect : event->region()) {
+        const QRect area = rect & canvas_.rect();
+        painter.drawImage(area, canvas_, area);
+    }
 }
 
 namespace {

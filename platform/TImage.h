@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <vector>
 
 class TImage : public QWidget {
     Q_OBJECT
@@ -10,9 +11,13 @@ public:
     explicit TImage(QWidget* parent = nullptr);
 
     // The drawing surface, created white at the control's size the first
-    // time it is used. Always QImage::Format_RGB32.
+    // time it is used. Always QImage::Format_RGB32. Whoever takes it may draw
+    // on it, so taking it counts as a change.
     QImage& Canvas();
     bool HasCanvas() const { return !canvas_.isNull(); }
+
+    // The canvas for reading (null before its first use).
+    const QImage& Picture() const { return canvas_; }
 
     // Replaces the picture with a named image compiled into the executable.
     void LoadFromResourceName(const QString& name);
@@ -34,5 +39,29 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void EnsureCanvas();
+    void Changed() { version_ = ++versionCounter_; }
+    // Copies the pixels and asks for a repaint of the rows that differ.
+    void CopyPixels(const QRect& target, const QImage& from, const QRect& origin);
+
     QImage canvas_;
+
+    // A number unique across all pictures, taken anew on every change, so
+    // that a copy can tell whether its source is still what it copied.
+    static inline quint64 versionCounter_ = 0;
+    quint64 version_ = ++versionCounter_;
+
+    // What each cell of a copy grid last received, so that copying the same
+    // picture again costs a few comparisons instead of the pixels. It holds
+    // while no drawing but CopyRect's own has touched the canvas since.
+    struct CopyMemo {
+        const TImage* source = nullptr;
+        quint64 sourceVersion = 0;
+        QPoint sourcePos;
+    };
+    std::vector<CopyMemo> memo_;
+    QSize memoCell_;
+    unsigned memoColumns_ = 0;
+    unsigned memoRows_ = 0;
+    quint64 memoValidAt_ = 0;
 };

@@ -73,29 +73,54 @@ Outcome SelectAt(GameState& g, int c, int r)
     return Outcome::Empty;
 }
 
+namespace {
+
+// Directions of the group search.
+enum Direction { All = 0, Down = 1, Left = 2, Up = 3, Right = 4 };
+
+// One step of the group search: looks at the neighbour in direction Dir and,
+// when it is an unmarked tile of kind k, marks it and goes on from there in
+// the three directions that do not lead back. Each direction is its own
+// instance, so the hover path pays for no loop or table per step.
+template <Direction Dir>
+void Look(GameState& g, int k, int r, int c)
+{
+    constexpr int dc = Dir == Left ? -1 : Dir == Right ? 1 : 0;
+    constexpr int dr = Dir == Up ? -1 : Dir == Down ? 1 : 0;
+    if constexpr (Dir == Down) {
+        if (r >= Rows - 1) return;
+    } else if constexpr (Dir == Left) {
+        if (c <= 0) return;
+    } else if constexpr (Dir == Up) {
+        if (r <= 0) return;
+    } else {
+        if (c >= Columns - 1) return;
+    }
+    const int nc = c + dc, nr = r + dr;
+    if (g.Board[nc][nr] != k || g.Marked[nc][nr] != 0) return;
+    g.Marked[nc][nr] = 1;
+    g.Marked[c][r] = 1;
+    ++g.LinkCount;
+    if constexpr (Dir == Down) {
+        Look<Down>(g, k, nr, nc), Look<Left>(g, k, nr, nc), Look<Right>(g, k, nr, nc);
+    } else if constexpr (Dir == Left) {
+        Look<Left>(g, k, nr, nc), Look<Up>(g, k, nr, nc), Look<Down>(g, k, nr, nc);
+    } else if constexpr (Dir == Up) {
+        Look<Up>(g, k, nr, nc), Look<Right>(g, k, nr, nc), Look<Left>(g, k, nr, nc);
+    } else {
+        Look<Right>(g, k, nr, nc), Look<Up>(g, k, nr, nc), Look<Down>(g, k, nr, nc);
+    }
+}
+
+}  // namespace
+
 void SearchGroup(GameState& g, int d, int k, int r, int c)
 {
-    // Neighbours in the fixed order down, left, up, right. After a step the
-    // search goes on in the three directions that do not lead back.
-    struct Step {
-        int dir, dc, dr, next[3];
-    };
-    static constexpr Step steps[4] = {
-        {1, 0, 1, {1, 2, 4}},   // down, then down, left, right
-        {2, -1, 0, {2, 3, 1}},  // left, then left, up, down
-        {3, 0, -1, {3, 4, 2}},  // up, then up, right, left
-        {4, 1, 0, {4, 3, 1}},   // right, then right, up, down
-    };
-    for (const Step& s : steps) {
-        if (d != 0 && d != s.dir) continue;
-        const int nc = c + s.dc, nr = r + s.dr;
-        if (nc < 0 || nc >= Columns || nr < 0 || nr >= Rows) continue;
-        if (g.Board[nc][nr] != k || g.Marked[nc][nr] != 0) continue;
-        g.Marked[nc][nr] = 1;
-        g.Marked[c][r] = 1;
-        ++g.LinkCount;
-        for (int next : s.next) SearchGroup(g, next, k, nr, nc);
-    }
+    // Neighbours in the fixed order down, left, up, right.
+    if (d == All || d == Down) Look<Down>(g, k, r, c);
+    if (d == All || d == Left) Look<Left>(g, k, r, c);
+    if (d == All || d == Up) Look<Up>(g, k, r, c);
+    if (d == All || d == Right) Look<Right>(g, k, r, c);
 }
 
 void ScoreSelection(GameState& g)

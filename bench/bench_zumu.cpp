@@ -1,0 +1,196 @@
+// Benchmarks of the hover path and the rules, with a plain memcpy of the same
+// pixels as the lower bound that the redraw figures are read against.
+#include "platform/Application.h"
+#include "platform/TImage.h"
+#include "rules/board.h"
+#include "ui/GameOver.h"
+#include "ui/zumumain.h"
+#include "ui_zumumain.h"
+
+#include <QImage>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <random>
+
+namespace {
+
+// A board dealt from a fixed seed, so every run measures the same position.
+zumu::GameState DealtBoard(unsigned seed = 7)
+{
+    zumu::GameState g;
+    std::mt19937 rng(seed);
+    zumu::FillBoard(g, [&] { return static_cast<int>(rng() & 0x7fffffff); });
+    g.Playing = 1;
+    return g;
+}
+
+zumu::GameState OneKindBoard()
+{
+    zumu::GameState g;
+    zumu::FillBoard(g, [] { return 0; });
+    return g;
+}
+
+// Two cells of the dealt board that lie in different groups of two or more,
+// so that hovering between them changes the highlight every time.
+std::pair<QPoint, QPoint> TwoGroups(const zumu::GameState& board)
+{
+    zumu::GameState g = board;
+    std::vector<QPoint> cells;
+    for (int c = 0; c < zumu::Columns && cells.size() < 2; ++c)
+        for (int r = 0; r < zumu::Rows && cells.size() < 2; ++r) {
+            if (zumu::SelectAt(g, c, r) == zumu::Outcome::Group && g.LinkCount >= 1 &&
+                (cells.empty() || g.Marked[cells[0].x()][cells[0].y()] == 0))
+                cells.emplace_back(c, r);
+        }
+    return {cells.at(0), cells.at(1)};
+}
+
+void BM_SelectEveryCell(benchmark::State& state)
+{
+    zumu::GameState g = DealtBoard();
+    for (auto _ : state)
+        for (int c = 0; c < zumu::Columns; ++c)
+            for (int r = 0; r < zumu::Rows; ++r) benchmark::DoNotOptimize(zumu::SelectAt(g, c, r));
+    state.SetItemsProcessed(state.iterations() * zumu::Columns * zumu::Rows);
+}
+BENCHMARK(BM_SelectEveryCell);
+
+void BM_SelectWorstCase(benchmark::State& state)
+{
+    zumu::GameState g = OneKindBoard();
+    for (auto _ : state) benchmark::DoNotOptimize(zumu::SelectAt(g, 12, 7));
+}
+BENCHMARK(BM_SelectWorstCase);
+
+void BM_ClearOnFullBoard(benchmark::State& state)
+{
+    const zumu::GameState board = DealtBoard();
+    zumu::GameState g = board;
+    const QPoint cell = TwoGroups(board).first;
+    for (auto _ : state) {
+        g = board;
+        zumu::SelectAt(g, cell.x(), cell.y());
+        zumu::ScoreSelection(g);
+        zumu::RemoveSelection(g);
+        zumu::CloseEmptyColumns(g);
+        benchmark::DoNotOptimize(g.Board);
+    }
+}
+BENCHMARK(BM_ClearOnFullBoard);
+
+// The lower bound for a redraw: the same 350 cells of 33 rows of 33 pixels
+// copied with plain memcpy, no checks.
+void BM_MemcpyLowerBound(benchmark::State& state)
+{
+    const QImage& tile = Form1->ui->Image1->Picture();
+    QImage target(CellSize * zumu::Columns, CellSize * zumu::Rows, QImage::Format_RGB32);
+    const size_t rowBytes = CellSize * sizeof(QRgb);
+    for (auto _ : state) {
+        for (int c = 0; c < zumu::Columns; ++c)
+            for (int r = 0; r < zumu::Rows; ++r)
+                for (int y = 0; y < CellSize; ++y)
+                    std::memcpy(target.scanLine(CellSize * r + y) + CellSize * c * sizeof(QRgb),
+                                tile.constScanLine(y), rowBytes);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyLowerBound);
+
+// A full redraw whose highlight moves between two groups each time: the
+// cells that keep their picture are answered from the copy memo.
+void BM_FullRedraw(benchmark::State& state)
+{
+    const zumu::GameState board = DealtBoard();
+    const auto [a, b] = TwoGroups(board);
+    zumu::GameState first = board, second = board;
+    zumu::SelectAt(first, a.x(), a.y());
+    zumu::SelectAt(second, b.x(), b.y());
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        Game = flip ? first : second;
+        Form1->RedrawBoard();
+    }
+}
+BENCHMARK(BM_FullRedraw);
+
+// The same with the memo defeated (the canvas counts as drawn on by someone
+// else each time): every cell's pixels are compared and, where they differ,
+// copied. This is the figure to read against the memcpy lower bound.
+void BM_FullRedrawPixels(benchmark::State& state)
+{
+    const zumu::GameState board = DealtBoard();
+    const auto [a, b] = TwoGroups(board);
+    zumu::GameState first = board, second = board;
+    zumu::SelectAt(first, a.x(), a.y());
+    zumu::SelectAt(second, b.x(), b.y());
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        Game = flip ? first : second;
+        Form1->ui->Image5->Canvas();
+        Form1->RedrawBoard();
+    }
+}
+BENCHMARK(BM_FullRedrawPixels);
+
+// The whole hover step as the handler runs it, and the board widget's paint
+// of what changed.
+void BM_HoverStep(benchmark::State& state)
+{
+    const zumu::GameState board = DealtBoard();
+    const auto [a, b] = TwoGroups(board);
+    Game = board;
+    Game.Ready = 1;
+    bool flip = false;
+    for (auto _ : state) {
+        const QPoint p = flip ? a : b;
+        flip = !flip;
+        Form1->Image5MouseMove(Qt::NoModifier, p.x() * CellSize + 16, p.y() * CellSize + 16);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_HoverStep);
+
+// A movement inside the group already highlighted: nothing reaches the screen.
+void BM_HoverSameGroup(benchmark::State& state)
+{
+    const zumu::GameState board = DealtBoard();
+    const QPoint a = TwoGroups(board).first;
+    Game = board;
+    Game.Ready = 1;
+    for (auto _ : state) {
+        Form1->Image5MouseMove(Qt::NoModifier, a.x() * CellSize + 16, a.y() * CellSize + 16);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_HoverSameGroup);
+
+void BM_Start(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Form1->Button1Click();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_Start);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    app.Initialize();
+    app.CreateForm(Form1);
+    app.CreateForm(OverForm);
+    Form1->show();
+    QCoreApplication::processEvents();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
