@@ -86,12 +86,16 @@ void BM_MemcpyLowerBound(benchmark::State& state)
     const QImage& tile = Form1->ui->Image1->Picture();
     QImage target(CellSize * zumu::Columns, CellSize * zumu::Rows, QImage::Format_RGB32);
     const size_t rowBytes = CellSize * sizeof(QRgb);
+    uchar* const base = target.bits();
+    const size_t stride = static_cast<size_t>(target.bytesPerLine());
+    const uchar* const from = tile.constBits();
+    const size_t fromStride = static_cast<size_t>(tile.bytesPerLine());
     for (auto _ : state) {
-        for (int c = 0; c < zumu::Columns; ++c)
-            for (int r = 0; r < zumu::Rows; ++r)
-                for (int y = 0; y < CellSize; ++y)
-                    std::memcpy(target.scanLine(CellSize * r + y) + CellSize * c * sizeof(QRgb),
-                                tile.constScanLine(y), rowBytes);
+        for (size_t c = 0; c < zumu::Columns; ++c)
+            for (size_t r = 0; r < zumu::Rows; ++r)
+                for (size_t y = 0; y < CellSize; ++y)
+                    std::memcpy(base + (CellSize * r + y) * stride + CellSize * c * sizeof(QRgb),
+                                from + y * fromStride, rowBytes);
         benchmark::ClobberMemory();
     }
 }

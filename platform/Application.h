@@ -60,13 +60,13 @@ extern TApplication* Application;
 template <class Handler>
 auto Guarded(Handler handler)
 {
-    return [handler](auto&&... args) {
+    // Constrained, so that Qt's connect finds how many of a signal's
+    // arguments the handler takes (clicked's bool is dropped).
+    return [handler](auto&&... args)
+               requires std::is_invocable_v<const Handler&, decltype(args)...>
+    {
         try {
-            // Signals may carry more than a handler wants (clicked's bool).
-            if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
-                handler(std::forward<decltype(args)>(args)...);
-            else
-                handler();
+            handler(std::forward<decltype(args)>(args)...);
         } catch (...) {
             Application->ShowCurrentException();
         }

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool      # to see or drive the window without a screen
   desktop-file-utils      # validates the desktop entry
+  locales                 # a comma-decimal locale for the conversion tests
 )
 
 missing=()

@@ -151,7 +151,7 @@ void TOverForm::FormShow()
         ui->Label1->move(18, ui->Label1->y());
     } else if (newRecord) {
         ui->Label1->setText(QStringLiteral("祝！ 記録更新！"));
-        ui->Label1->move(96, ui->Label1->y());
+        ui->Label1->move(100, ui->Label1->y());
     } else {
         ui->Label1->setText(QStringLiteral("ゲームオーバー"));
         ui->Label1->move(96, ui->Label1->y());

@@ -1,0 +1,439 @@
+// The end of a game headless: the game-over dialog, its headlines, and the
+// best-score record file it reads on showing and writes on closing.
+#include "uitest.h"
+
+#include "platform/Strings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <optional>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace uitest;
+
+namespace {
+
+const QString Complete = QStringLiteral("祝！ 完全制覇達成！");
+const QString NewRecord = QStringLiteral("祝！ 記録更新！");
+const QString GameOver = QStringLiteral("ゲームオーバー");
+
+std::optional<QByteArray> FileContent(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+class GameOverTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        // The dialog as designed, as on a first run: no text of an earlier
+        // test may pass for one this test expects.
+        const Ui::TOverForm& ui = *OverForm->ui;
+        ui.Label1->setText(NewRecord);
+        ui.Label1->move(100, 24);
+        ui.Label4->show();
+        ui.Edit1->setText(QStringLiteral("0"));
+        ui.Edit2->setText(QStringLiteral("0"));
+    }
+
+    // Lays a board without a move and a score as the last release left them,
+    // then points at a cell with nothing to clear: the game ends there.
+    void EndGameWith(const Picture& board, double score)
+    {
+        StartWith(board);
+        Game.Score = score;
+        Form1->ui->Edit1->setText(GroupDigits(score, true));
+        MoveToCell(24, 0);
+    }
+};
+
+// ---- Headlines and the record they leave -------------------------------------
+
+struct EndRow {
+    const char* name;
+    Picture board;
+    double score;
+    std::optional<QByteArray> stored;  // record file before; none = no file
+    ModalAnswerer::Close close;
+    QString headline;
+    int headlineX;
+    bool replaceNote;
+    QString best;                     // Edit2
+    std::optional<QByteArray> after;  // record file after; none = no file
+};
+
+const Picture Stuck = {"ZuMoZ"};  // tiles left, no two alike side by side
+
+const std::vector<EndRow> EndCases = {
+    {"ClearedFirstRun", {}, 2, std::nullopt, ModalAnswerer::Close::OkButton, Complete, 18, true, "0",
+     "2.000000"},
+    // A cleared board always gets its own headline, record or not.
+    {"ClearedNoRecord", {}, 2048, "118098.000000", ModalAnswerer::Close::OkButton, Complete, 18, false,
+     "11,8098", "118098.000000"},
+    {"NewRecord", Stuck, 2048, "64.000000", ModalAnswerer::Close::OkButton, NewRecord, 100, true, "64",
+     "2048.000000"},
+    {"NewRecordByCloseBox", Stuck, 2048, "64.000000", ModalAnswerer::Close::CloseBox, NewRecord, 100,
+     true, "64", "2048.000000"},
+    {"NewRecordFirstRun", Stuck, 64, std::nullopt, ModalAnswerer::Close::OkButton, NewRecord, 100, true,
+     "0", "64.000000"},
+    {"BelowRecord", Stuck, 64, "118098.000000", ModalAnswerer::Close::OkButton, GameOver, 96, false,
+     "11,8098", "118098.000000"},
+    {"HugeRecord", Stuck, 640000000000.0 + 64, "640000000000.000000", ModalAnswerer::Close::OkButton,
+     NewRecord, 100, true, "6400,0000,0000", "640000000064.000000"},
+    // 0 is not above the 0 of a missing file: nothing is written.
+    {"ZeroFirstRun", Stuck, 0, std::nullopt, ModalAnswerer::Close::OkButton, GameOver, 96, false, "0",
+     std::nullopt},
+    // The best score is shown as read, fraction and all.
+    {"FractionalRecord", Stuck, 0, "12345.5", ModalAnswerer::Close::OkButton, GameOver, 96, false,
+     "123,45.5", "12345.5"},
+};
+
+void PrintTo(const EndRow& row, std::ostream* os) { *os << row.name; }
+
+class EndTest : public GameOverTest, public testing::WithParamInterface<EndRow> {};
+
+TEST_P(EndTest, DialogReportsTheGameAndKeepsTheBest)
+{
+    const EndRow& row = GetParam();
+    if (row.stored) WriteFile(RecordPath(), *row.stored);
+    ModalAnswerer answerer(row.close);
+
+    EndGameWith(row.board, row.score);
+
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    const DialogSeen& seen = answerer.Dialogs().front();
+    EXPECT_EQ(seen.headline, row.headline);
+    EXPECT_EQ(seen.headlineX, row.headlineX);
+    EXPECT_EQ(seen.replaceNote, row.replaceNote);
+    EXPECT_EQ(seen.score, GroupDigits(row.score, true));
+    EXPECT_EQ(seen.best, row.best);
+    EXPECT_TRUE(answerer.Messages().empty());
+    EXPECT_FALSE(OverForm->isVisible());
+    EXPECT_EQ(Game.Playing, 0);
+    EXPECT_EQ(FileContent(RecordPath()), row.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndTest, testing::ValuesIn(EndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The whole road: the last pair is cleared, the next movement ends the game,
+// and the board then stays frozen until Start.
+TEST_F(GameOverTest, ClearingTheLastTilesEndsWithCompleteClear)
+{
+    ModalAnswerer answerer;
+    StartWith({"MM"});
+    MoveToCell(0, 13);
+    ReleaseOnCell(0, 13);
+    ASSERT_EQ(Form1->ui->Edit1->text(), "2");
+    ASSERT_TRUE(answerer.Dialogs().empty()) << "a release never ends the game";
+
+    MoveToCell(3, 5);
+
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    EXPECT_EQ(answerer.Dialogs()[0].headline, Complete);
+    EXPECT_EQ(answerer.Dialogs()[0].score, "2");
+    EXPECT_EQ(Game.Playing, 0);
+    EXPECT_EQ(FileContent(RecordPath()), QByteArray("2.000000"));
+
+    MoveToCell(3, 6);
+    EXPECT_EQ(answerer.Dialogs().size(), 1u) << "no second dialog for the same game";
+
+    Form1->Button1Click();
+    EXPECT_EQ(Game.Playing, 1);
+}
+
+// Only a movement that selects nothing looks for the end: pointing at a
+// ZUMU on a board without any pair leaves the game running.
+TEST_F(GameOverTest, OnlyAnEmptySelectionChecksForTheEnd)
+{
+    ModalAnswerer answerer;
+    StartWith({"ZuMo"});
+    MoveToCell(0, 13);
+    EXPECT_TRUE(answerer.Dialogs().empty());
+    EXPECT_EQ(Game.Playing, 1);
+
+    MoveToCell(1, 13);
+    EXPECT_EQ(answerer.Dialogs().size(), 1u);
+    EXPECT_EQ(Game.Playing, 0);
+}
+
+// Without a readable record the best-score field keeps what the last read
+// of this run put there, while the comparison uses 0.
+TEST_F(GameOverTest, MissingRecordLeavesTheLastShownBest)
+{
+    BestScore = 2048;
+    OverForm->ui->Edit2->setText("2048");
+    ModalAnswerer answerer;
+
+    EndGameWith(Stuck, 64);
+
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    EXPECT_EQ(answerer.Dialogs()[0].best, "2048");
+    EXPECT_EQ(answerer.Dialogs()[0].headline, NewRecord);
+    EXPECT_EQ(BestScore, 0.0);
+    EXPECT_EQ(FileContent(RecordPath()), QByteArray("64.000000"));
+}
+
+// Equal is not better: the stored record is left exactly as it was.
+TEST_F(GameOverTest, EqualScoreLeavesTheRecordFileUntouched)
+{
+    WriteFile(RecordPath(), "2048.000000");
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3 * 86400);
+    {
+        QFile file(RecordPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    ModalAnswerer answerer;
+
+    EndGameWith(Stuck, 2048);
+
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    EXPECT_EQ(answerer.Dialogs()[0].headline, GameOver);
+    EXPECT_FALSE(answerer.Dialogs()[0].replaceNote);
+    EXPECT_EQ(FileContent(RecordPath()), QByteArray("2048.000000"));
+    EXPECT_EQ(QFileInfo(RecordPath()).lastModified(), old);
+}
+
+// ---- A record that cannot be written ------------------------------------------
+
+const QString WriteFailed = QStringLiteral("ファイルが開けず、記録の更新に失敗しました。");
+
+// Root ignores permission bits, so a directory in the file's place stands in
+// for a record that cannot be opened for writing.
+TEST_F(GameOverTest, UnwritableRecordWarnsOnceWhenTheDialogCloses)
+{
+    ASSERT_TRUE(QDir(scratch_.path()).mkdir(QString::fromLatin1(RecordFileName)));
+    ModalAnswerer answerer;
+
+    EndGameWith(Stuck, 64);
+
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    EXPECT_EQ(answerer.Dialogs()[0].headline, NewRecord);
+    ASSERT_EQ(answerer.Messages().size(), 1u);
+    const MessageSeen& box = answerer.Messages()[0];
+    EXPECT_EQ(box.text, WriteFailed);
+    EXPECT_EQ(box.title, QStringLiteral("確認"));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_TRUE(QFileInfo(RecordPath()).isDir());
+    EXPECT_EQ(Game.Playing, 0);
+}
+
+// Sets or clears the file system's immutable flag, which even root must obey.
+bool SetImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+TEST_F(GameOverTest, FailedWriteKeepsTheOldRecordWhole)
+{
+    WriteFile(RecordPath(), "64.000000");
+    if (!SetImmutable(RecordPath(), true)) GTEST_SKIP() << "file system has no immutable flag";
+    ModalAnswerer answerer;
+
+    EndGameWith(Stuck, 2048);
+
+    SetImmutable(RecordPath(), false);
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    EXPECT_EQ(answerer.Dialogs()[0].best, "64");
+    ASSERT_EQ(answerer.Messages().size(), 1u);
+    EXPECT_EQ(answerer.Messages()[0].text, WriteFailed);
+    EXPECT_EQ(FileContent(RecordPath()), QByteArray("64.000000"));
+    EXPECT_EQ(QDir(scratch_.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QString::fromLatin1(RecordFileName)}))
+        << "no half-written file left behind";
+}
+
+// ---- Reading and writing the record file ------------------------------------
+
+struct RoundTripRow {
+    double score;
+    const char* text;
+};
+
+void PrintTo(const RoundTripRow& row, std::ostream* os) { *os << row.text; }
+
+class RecordRoundTripTest : public GameOverTest, public testing::WithParamInterface<RoundTripRow> {};
+
+TEST_P(RecordRoundTripTest, WritesFixedSixDecimalsAndReadsItBack)
+{
+    ASSERT_TRUE(WriteRecord(RecordPath(), GetParam().score));
+    EXPECT_EQ(FileContent(RecordPath()), QByteArray(GetParam().text)) << "no line end, no separators";
+    double best = -1;
+    EXPECT_TRUE(ReadRecord(RecordPath(), best));
+    EXPECT_EQ(best, GetParam().score);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, RecordRoundTripTest,
+                         testing::Values(RoundTripRow{2, "2.000000"}, RoundTripRow{2048, "2048.000000"},
+                                         RoundTripRow{640000000000.0, "640000000000.000000"},
+                                         RoundTripRow{1e20, "100000000000000000000.000000"}));
+
+TEST_F(GameOverTest, MissingRecordReadsAsZero)
+{
+    double best = 99;
+    EXPECT_FALSE(ReadRecord(RecordPath(), best));
+    EXPECT_EQ(best, 0.0);
+}
+
+// What a damaged record file does to the dialog. A token that is no number is
+// reported once the dialog is up; the best score stays as last read and the
+// game goes on.
+struct DamagedRow {
+    const char* name;
+    QByteArray content;
+    std::optional<double> reads;  // none = conversion error
+    const char* best;             // Edit2 afterwards
+};
+
+const QByteArray Long = QByteArray("1") + QByteArray(50, '0') + "junk";  // 51 usable characters
+
+const std::vector<DamagedRow> DamagedCases = {
+    {"Letters", "abc", std::nullopt, "2048"},
+    {"CommaDecimal", "1,5", std::nullopt, "2048"},
+    {"NotANumber", "nan", std::nullopt, "2048"},
+    {"Infinity", "inf", std::nullopt, "2048"},
+    {"LoneMinus", "-", std::nullopt, "2048"},
+    {"Empty", "", 0.0, "0"},
+    {"Blank", "   \n", 0.0, "0"},
+    {"TrailingWord", "2048.000000 junk", 2048.0, "2048"},
+    {"LineEnd", "\t 64.5\r\n", 64.5, "64.5"},
+    {"OverlongToken", Long, 1e50, "1E50"},
+};
+
+void PrintTo(const DamagedRow& row, std::ostream* os) { *os << row.name; }
+
+class DamagedRecordTest : public GameOverTest, public testing::WithParamInterface<DamagedRow> {};
+
+TEST_P(DamagedRecordTest, DialogStillShowsAndTheGameGoesOn)
+{
+    const DamagedRow& row = GetParam();
+    WriteFile(RecordPath(), row.content);
+    // As if an earlier game of this run had read a record of 2048.
+    BestScore = 2048;
+    OverForm->ui->Edit2->setText("2048");
+    ModalAnswerer answerer;
+
+    EndGameWith(Stuck, 64);
+
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    const DialogSeen& seen = answerer.Dialogs()[0];
+    EXPECT_EQ(seen.best, row.best);
+    EXPECT_EQ(seen.score, "64");
+    const bool beaten = 64 > row.reads.value_or(2048);  // a bad token keeps the last best
+    EXPECT_EQ(seen.headline, beaten ? NewRecord : GameOver);
+    EXPECT_EQ(seen.replaceNote, beaten);
+    if (row.reads) {
+        EXPECT_EQ(BestScore, *row.reads);
+        EXPECT_TRUE(answerer.Messages().empty());
+    } else {
+        EXPECT_EQ(BestScore, 2048.0);
+        ASSERT_EQ(answerer.Messages().size(), 1u);
+        const MessageSeen& box = answerer.Messages()[0];
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_TRUE(box.text.contains(QString::fromLatin1(row.content))) << box.text;
+        EXPECT_TRUE(box.overDialog) << "reported while the dialog is up";
+        EXPECT_EQ(FileContent(RecordPath()), row.content) << "not beaten, so not rewritten";
+    }
+    EXPECT_EQ(Game.Playing, 0);
+
+    Form1->Button1Click();
+    EXPECT_EQ(Game.Playing, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedRecordTest, testing::ValuesIn(DamagedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The dialog's fixed layout ---------------------------------------------------
+
+TEST_F(GameOverTest, DialogMatchesTheDesign)
+{
+    EXPECT_EQ(OverForm->windowTitle(), QStringLiteral("\u3000ＺＵＭＵ を探せ！"));
+    EXPECT_EQ(OverForm->size(), QSize(654, 216));
+    EXPECT_EQ(OverForm->minimumSize(), OverForm->maximumSize()) << "the dialog must not be resizable";
+
+    struct Row {
+        const char* name;
+        QRect geometry;  // labels size themselves: width 0 checks the place only
+        QString text;
+    };
+    const Row rows[] = {
+        {"Label1", {100, 24, 0, 0}, {}},
+        {"Label2", {72, 120, 0, 0}, QStringLiteral("今回のあなたの得点は")},
+        {"Label3", {72, 160, 0, 0}, QStringLiteral("これまでの最高得点は")},
+        {"Label4", {452, 136, 0, 0}, QStringLiteral("最高得点の記録を入れ替えます。")},
+        {"Edit1", {202, 112, 212, 33}, {}},
+        {"Edit2", {202, 160, 212, 33}, {}},
+        {"Button1", {488, 160, 105, 33}, QStringLiteral("ＯＫ")},
+    };
+    TOverForm fresh;  // Label1 moves with each headline; a new dialog shows the design
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget* w = Control(&fresh, row.name);
+        if (row.geometry.width() > 0) {
+            EXPECT_EQ(w->geometry(), row.geometry);
+        } else {
+            EXPECT_EQ(w->pos(), row.geometry.topLeft());
+        }
+        if (auto* label = qobject_cast<QLabel*>(w); label && !row.text.isEmpty()) {
+            EXPECT_EQ(label->text(), row.text);
+        }
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            EXPECT_EQ(button->text(), row.text);
+        }
+    }
+    for (const char* name : {"Edit1", "Edit2"}) {
+        auto* edit = Control<QLineEdit>(&fresh, name);
+        EXPECT_TRUE(edit->isReadOnly()) << name;
+        EXPECT_EQ(edit->text(), "0") << name;
+        EXPECT_EQ(edit->font().pixelSize(), 25) << name;
+    }
+
+    QStringList order;
+    QWidget* w = fresh.ui->Edit1;
+    do {
+        if (w != &fresh && (w->focusPolicy() & Qt::TabFocus)) order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != fresh.ui->Edit1 && order.size() < 20);
+    EXPECT_EQ(order, QStringList({"Edit1", "Edit2", "Button1"}));
+}
+
+// The headline is drawn large in fuchsia.
+TEST_F(GameOverTest, HeadlineIsLargeFuchsia)
+{
+    auto* label = OverForm->ui->Label1;
+    EXPECT_EQ(label->font().pixelSize(), 67);
+    EXPECT_EQ(QFontInfo(label->font()).family(), "IPAPGothic");
+    const QImage picture = label->grab().toImage();
+    bool fuchsia = false;
+    for (int y = 0; y < picture.height() && !fuchsia; ++y)
+        for (int x = 0; x < picture.width() && !fuchsia; ++x)
+            fuchsia = (picture.pixel(x, y) & 0xffffffu) == 0xff00ffu;
+    EXPECT_TRUE(fuchsia);
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// The main window headless: its fixed layout, the tile images, the title and
+// instructions, Start and Quit.
+#include "uitest.h"
+
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QSet>
+#include <optional>
+
+using namespace uitest;
+
+namespace {
+
+struct ControlRow {
+    const char* name;
+    QRect geometry;
+    std::optional<QString> text;  // button caption, edit or label text
+    bool hidden;
+    bool readOnly;
+    int fontPixels;
+    bool bold;
+};
+
+const QString Instruction1 = QStringLiteral(
+    "スタートしてから、同じ文字が縦・横につながっている部分をクリックすると、それが消えます。");
+const QString Instruction2 = QStringLiteral(
+    "一度に消える駒の数が多いほど、得点が急激に高くなります。できるだけまとめて消しましょう。");
+const QString Instruction3 = QStringLiteral(
+    "また、ＺＵＭＵ という並び （ 左から右へ、または、上から下へ順に ＺＵＭＵ で、Ｕ は異なる色） ");
+const QString Instruction4 = QStringLiteral(
+    "の Ｚ をクリックすると、特別に高い得点となります。ひとつの Ｚ から横と縦に ＺＵＭＵ と並んで");
+const QString Instruction5 = QStringLiteral("いる場合はさらに高得点となります。");
+
+// Labels size themselves to their text, so only their place is fixed here.
+const std::vector<ControlRow> MainControls = {
+    {"Button1", {8, 8, 105, 33}, QStringLiteral("スタート"), false, false, 12, false},
+    {"Image1", {128, 8, 33, 33}, {}, false, false, 12, false},
+    {"Edit2", {162, 8, 25, 20}, QString(), false, true, 12, false},
+    {"Image2", {194, 8, 33, 33}, {}, false, false, 12, false},
+    {"Edit3", {228, 8, 25, 20}, QString(), false, true, 12, false},
+    {"Image3", {260, 8, 33, 33}, {}, false, false, 12, false},
+    {"Edit4", {294, 8, 25, 20}, QString(), false, true, 12, false},
+    {"Image4", {326, 8, 33, 33}, {}, false, false, 12, false},
+    {"Edit5", {360, 8, 25, 20}, QString(), false, true, 12, false},
+    {"Edit6", {400, 8, 86, 33}, QStringLiteral("0"), false, true, 25, false},
+    {"Edit1", {501, 8, 212, 33}, QStringLiteral("0"), false, true, 25, false},
+    {"Button2", {728, 8, 105, 33}, QStringLiteral("終了"), false, false, 12, false},
+    {"Image5", {8, 48, 825, 462}, {}, false, false, 12, false},
+    {"Image0", {120, 80, 33, 33}, {}, true, false, 12, false},
+    {"Image11", {168, 80, 33, 33}, {}, true, false, 12, false},
+    {"Image12", {248, 80, 33, 33}, {}, true, false, 12, false},
+    {"Image13", {328, 80, 33, 33}, {}, true, false, 12, false},
+    {"Image14", {408, 80, 33, 33}, {}, true, false, 12, false},
+    {"Label1", {328, 128, 0, 0}, QStringLiteral("ＺＵＭＵ を探せ！"), false, false, 20, true},
+    {"Label2", {168, 176, 0, 0}, Instruction1, false, false, 12, true},
+    {"Label3", {168, 200, 0, 0}, Instruction2, false, false, 12, true},
+    {"Label4", {168, 224, 0, 0}, Instruction3, false, false, 12, true},
+    {"Label5", {168, 248, 0, 0}, Instruction4, false, false, 12, true},
+    {"Label6", {168, 272, 0, 0}, Instruction5, false, false, 12, true},
+};
+
+QString TextOf(QWidget* w)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+    return {};
+}
+
+class MainWindowTest : public WindowTest {};
+
+// A window that has never been started, like the one the player first sees.
+TEST_F(MainWindowTest, FreshWindowMatchesTheDesign)
+{
+    TForm1 form;
+    EXPECT_EQ(form.size(), QSize(842, 520));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the window must not be resizable";
+
+    for (const ControlRow& row : MainControls) {
+        SCOPED_TRACE(row.name);
+        QWidget* w = Control(&form, row.name);
+        EXPECT_EQ(w->parentWidget(), &form);
+        if (row.geometry.width() > 0) {
+            EXPECT_EQ(w->geometry(), row.geometry);
+        } else {
+            EXPECT_EQ(w->pos(), row.geometry.topLeft());
+        }
+        if (row.text) {
+            EXPECT_EQ(TextOf(w), *row.text);
+        }
+        EXPECT_EQ(w->isHidden(), row.hidden);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            EXPECT_EQ(edit->isReadOnly(), row.readOnly);
+        }
+        EXPECT_EQ(w->font().pixelSize(), row.fontPixels);
+        EXPECT_EQ(w->font().bold(), row.bold);
+    }
+    // The labels must not be clipped: each is at least as big as its text.
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6"}) {
+        SCOPED_TRACE(name);
+        auto* label = Control<QLabel>(&form, name);
+        const QSize text = label->fontMetrics().size(Qt::TextSingleLine, label->text());
+        EXPECT_GE(label->width(), text.width());
+        EXPECT_GE(label->height(), text.height());
+    }
+}
+
+TEST_F(MainWindowTest, CaptionCarriesTitleVersionAndDate)
+{
+    const QString caption = Form1->windowTitle();
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("\u3000ＺＵＭＵ を探せ！\u3000\u3000"))) << caption;
+    EXPECT_TRUE(caption.contains(QStringLiteral("ver.1.3"))) << caption;
+    EXPECT_TRUE(caption.contains(QStringLiteral("'06.11.28"))) << caption;
+}
+
+TEST_F(MainWindowTest, TabKeyVisitsControlsInDesignOrder)
+{
+    // Follow the focus chain from Start, keeping only what Tab can reach.
+    QStringList order;
+    QWidget* w = Form1->ui->Button1;
+    do {
+        if (w->window() == Form1 && w != Form1 && (w->focusPolicy() & Qt::TabFocus))
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != Form1->ui->Button1 && order.size() < 50);
+    EXPECT_EQ(order, QStringList({"Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5",
+                                  "Button2", "Edit6"}));
+}
+
+TEST_F(MainWindowTest, DesignFontResolvesToMetricCompatibleGothic)
+{
+    EXPECT_EQ(QFontInfo(Form1->ui->Label2->font()).family(), "IPAPGothic");
+    EXPECT_EQ(QFontInfo(Form1->ui->Edit1->font()).family(), "IPAPGothic");
+}
+
+TEST_F(MainWindowTest, TitleAndInstructionsShowOnlyUntilTheFirstStart)
+{
+    TForm1 form;
+    const char* labels[] = {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6"};
+    for (const char* name : labels) EXPECT_FALSE(Control(&form, name)->isHidden()) << name;
+    EXPECT_FALSE(form.ui->Image5->HasCanvas()) << "board must be blank before Start";
+
+    form.Button1Click();
+    for (const char* name : labels) EXPECT_TRUE(Control(&form, name)->isHidden()) << name;
+    form.Button1Click();
+    for (const char* name : labels) EXPECT_TRUE(Control(&form, name)->isHidden()) << name;
+}
+
+// Start mid-game: whatever the last game left is replaced, and the abandoned
+// score is neither reported nor stored.
+TEST_F(MainWindowTest, StartDealsAFreshBoardAndResetsTheHeader)
+{
+    ModalAnswerer answerer;
+    StartWith({"ZZZ", "uuM"});
+    MoveToCell(0, 12);
+    ReleaseOnCell(0, 12);
+    MoveToCell(0, 13);
+    ASSERT_EQ(Form1->ui->Edit1->text(), "64");
+    ASSERT_EQ(Form1->ui->Edit6->text(), "2");
+    ASSERT_EQ(Game.LinkCount, 1);
+    const std::string before = CurrentBoard();
+
+    // Through the real button, so its wiring is covered too.
+    QTest::mouseClick(Form1->ui->Button1, Qt::LeftButton);
+
+    EXPECT_NE(CurrentBoard(), before);
+    EXPECT_EQ(CurrentBoard().find('.'), std::string::npos) << "every cell holds a tile";
+    EXPECT_EQ(Game.Playing, 1);
+    EXPECT_EQ(Game.Score, 0.0);
+    EXPECT_EQ(Game.LinkCount, 0);
+    EXPECT_EQ(Form1->ui->Edit1->text(), "0");
+    EXPECT_EQ(Form1->ui->Edit6->text(), "0");
+    const QStringList counts = CountTexts();
+    int total = 0;
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(counts[k - 1], QString::number(Game.KindCount[k])) << "kind " << k;
+        total += counts[k - 1].toInt();
+    }
+    EXPECT_EQ(total, 350);
+
+    const ShownBoard shown = Shown();
+    EXPECT_EQ(shown.kinds, CurrentBoard()) << "each cell shows the normal image of its kind";
+    EXPECT_EQ(shown.highlight.find('#'), std::string::npos);
+
+    EXPECT_TRUE(answerer.Dialogs().empty());
+    EXPECT_FALSE(QFileInfo::exists(RecordPath()));
+}
+
+TEST_F(MainWindowTest, EachStartDealsADifferentBoard)
+{
+    QSet<QString> boards;
+    for (int i = 0; i < 3; ++i) {
+        Form1->Button1Click();
+        boards.insert(QString::fromStdString(CurrentBoard()));
+        EXPECT_EQ(Shown().kinds, CurrentBoard());
+    }
+    EXPECT_EQ(boards.size(), 3);
+}
+
+struct TileRow {
+    const char* normal;
+    const char* lit;
+    QColor glyph;
+    QColor litBackground;
+};
+
+void PrintTo(const TileRow& row, std::ostream* os) { *os << row.normal; }
+
+class TileImageTest : public WindowTest, public testing::WithParamInterface<TileRow> {};
+
+// Each tile is a solid background with a solid glyph kept off the cell's
+// edge, so neighbouring tiles never touch.
+TEST_P(TileImageTest, TwoColoursWithTheGlyphInsideTheMargin)
+{
+    const TileRow& row = GetParam();
+    for (const auto& [name, background] : {std::pair{row.normal, QColor(Qt::white)},
+                                           std::pair{row.lit, row.litBackground}}) {
+        SCOPED_TRACE(name);
+        const QImage& tile = Control<TImage>(Form1, name)->Picture();
+        ASSERT_EQ(tile.size(), QSize(33, 33));
+        QSet<QRgb> colours;
+        QRect glyphBox;
+        for (int y = 0; y < 33; ++y)
+            for (int x = 0; x < 33; ++x) {
+                const QRgb px = tile.pixel(x, y) | 0xff000000u;
+                colours.insert(px);
+                if (px != background.rgb()) glyphBox |= QRect(x, y, 1, 1);
+            }
+        EXPECT_EQ(colours, QSet<QRgb>({background.rgb(), row.glyph.rgb()}));
+        EXPECT_TRUE(QRect(QPoint(3, 3), QPoint(29, 29)).contains(glyphBox)) << "glyph box "
+            << glyphBox.x() << "," << glyphBox.y() << " " << glyphBox.width() << "x" << glyphBox.height();
+        EXPECT_GT(glyphBox.width(), 13) << "a thick block letter, not a speck";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TileImageTest,
+    testing::Values(TileRow{"Image1", "Image11", QColor(0, 0, 255), QColor(166, 202, 240)},
+                    TileRow{"Image2", "Image12", QColor(0, 255, 0), QColor(192, 224, 128)},
+                    TileRow{"Image3", "Image13", QColor(255, 0, 255), QColor(224, 160, 192)},
+                    TileRow{"Image4", "Image14", QColor(224, 160, 0), QColor(224, 224, 128)}),
+    [](const auto& info) { return std::string(info.param.normal); });
+
+TEST_F(MainWindowTest, EmptyCellImageIsPlainWhite)
+{
+    QImage expected(33, 33, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    EXPECT_EQ(Form1->ui->Image0->Picture(), expected);
+}
+
+// Quitting mid-game drops the game: no dialog, no record written.
+TEST_F(MainWindowTest, QuitClosesTheWindowWithoutEndingTheGame)
+{
+    ModalAnswerer answerer;
+    TForm1 form;
+    form.show();
+    form.Button1Click();
+    Game.Score = 2048;
+
+    QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+
+    EXPECT_FALSE(form.isVisible());
+    QTest::qWait(20);  // give any stray dialog a chance to appear
+    EXPECT_TRUE(answerer.Dialogs().empty());
+    EXPECT_TRUE(answerer.Messages().empty());
+    EXPECT_FALSE(QFileInfo::exists(RecordPath()));
+}
+
+}  // namespace

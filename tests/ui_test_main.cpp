@@ -1,0 +1,21 @@
+// Test entry point for the window tests: builds the application and both
+// windows the way the game's own main does, then runs the tests.
+#include "platform/Application.h"
+#include "ui/GameOver.h"
+#include "ui/zumumain.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    // Test discovery runs this binary at build time without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    TApplication app(argc, argv);  // hands Qt argv[0] only, so gtest flags stay ours
+    app.Initialize();
+    app.CreateForm(Form1);
+    app.CreateForm(OverForm);
+
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

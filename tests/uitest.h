@@ -1,0 +1,302 @@
+// Shared helpers for the window tests: boards from ASCII pictures, pointer
+// events on the board picture, reading the picture back, and answering dialogs.
+#pragma once
+
+#include "platform/TImage.h"
+#include "rules/board.h"
+#include "ui/GameOver.h"
+#include "ui/zumumain.h"
+#include "ui_GameOver.h"
+#include "ui_zumumain.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QStringList>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Lets gtest print Qt strings in failure messages.
+inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QPoint& p, std::ostream* os) { *os << '(' << p.x() << ", " << p.y() << ')'; }
+
+namespace uitest {
+
+// A control by its design name, for tables that walk over many of them.
+template <class W = QWidget>
+W* Control(QWidget* form, const char* name)
+{
+    auto* w = form->findChild<W*>(QString::fromLatin1(name));
+    if (!w) qFatal("control %s missing from %s", name, qPrintable(form->objectName()));
+    return w;
+}
+
+// ---- Boards as pictures -----------------------------------------------------
+// '.' empty, 'Z' Z, 'u' green U, 'M' M, 'o' orange U.
+using Picture = std::vector<std::string>;
+
+inline int KindOf(char ch)
+{
+    switch (ch) {
+    case 'Z': return zumu::KindZ;
+    case 'u': return zumu::KindU1;
+    case 'M': return zumu::KindM;
+    case 'o': return zumu::KindU2;
+    default: return zumu::Empty;
+    }
+}
+
+inline char LetterOf(int kind) { return ".ZuMo"[kind >= 0 && kind <= 4 ? kind : 0]; }
+
+// A picture lists the bottom rows of the board, left-aligned, the way tiles
+// rest in play; cells it leaves out are '.'. Returns the whole board as 14
+// lines of 25 characters, so failures print a readable grid.
+inline std::string FullPicture(const Picture& rows)
+{
+    std::vector<std::string> grid(zumu::Rows, std::string(zumu::Columns, '.'));
+    const int top = zumu::Rows - static_cast<int>(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t c = 0; c < rows[i].size() && c < size_t(zumu::Columns); ++c)
+            grid[top + i][c] = rows[i][c];
+    std::string text = "\n";
+    for (const auto& line : grid) text += line + '\n';
+    return text;
+}
+
+// The board as the rules hold it, in the same form.
+inline std::string CurrentBoard()
+{
+    std::string text = "\n";
+    for (int r = 0; r < zumu::Rows; ++r) {
+        for (int c = 0; c < zumu::Columns; ++c) text += LetterOf(Game.Board[c][r]);
+        text += '\n';
+    }
+    return text;
+}
+
+inline void ShowMainWindow()
+{
+    if (Form1->isVisible()) return;
+    Form1->show();
+    (void)QTest::qWaitForWindowExposed(Form1);
+}
+
+// Starts a game with Start, then lays the given board in place of the dealt
+// one, with counts, a clean selection and the hover handler ready.
+inline void StartWith(const Picture& rows)
+{
+    Form1->Button1Click();
+    Game.LinkCount = 0;
+    for (int& n : Game.KindCount) n = 0;
+    const std::string full = FullPicture(rows);
+    for (int r = 0; r < zumu::Rows; ++r)
+        for (int c = 0; c < zumu::Columns; ++c) {
+            const int k = KindOf(full[1 + r * (zumu::Columns + 1) + c]);
+            Game.Board[c][r] = k;
+            Game.Marked[c][r] = 0;
+            ++Game.KindCount[k];
+        }
+    QLineEdit* counts[] = {Form1->ui->Edit2, Form1->ui->Edit3, Form1->ui->Edit4, Form1->ui->Edit5};
+    for (int k = 1; k <= zumu::Kinds; ++k) counts[k - 1]->setText(QString::number(Game.KindCount[k]));
+    Game.Playing = 1;
+    Game.Ready = 1;
+    Game.EndState = 2;
+    Form1->RedrawBoard();
+}
+
+// The four tile counts of the header, Edit2 to Edit5.
+inline QStringList CountTexts()
+{
+    const Ui::TForm1& ui = *Form1->ui;
+    return {ui.Edit2->text(), ui.Edit3->text(), ui.Edit4->text(), ui.Edit5->text()};
+}
+
+// ---- Reading the board picture back ----------------------------------------
+
+inline bool CellEquals(const QImage& canvas, int c, int r, const TImage* tile)
+{
+    return canvas.copy(c * CellSize, r * CellSize, CellSize, CellSize) ==
+           tile->Picture().copy(0, 0, CellSize, CellSize);
+}
+
+struct ShownBoard {
+    std::string kinds;      // which tile each cell shows, as a picture; '?' for none
+    std::string highlight;  // '#' where the cell shows the highlighted look
+};
+
+// Tells every cell of the board picture apart by comparing it pixel for
+// pixel with the nine tile images.
+inline ShownBoard Shown()
+{
+    const Ui::TForm1& ui = *Form1->ui;
+    const QImage& canvas = ui.Image5->Picture();
+    const TImage* normal[] = {ui.Image0, ui.Image1, ui.Image2, ui.Image3, ui.Image4};
+    const TImage* lit[] = {nullptr, ui.Image11, ui.Image12, ui.Image13, ui.Image14};
+    ShownBoard shown{"\n", "\n"};
+    for (int r = 0; r < zumu::Rows; ++r) {
+        for (int c = 0; c < zumu::Columns; ++c) {
+            char kind = '?';
+            char mark = '.';
+            for (int k = 0; k <= zumu::Kinds; ++k) {
+                if (CellEquals(canvas, c, r, normal[k])) kind = LetterOf(k);
+                else if (lit[k] && CellEquals(canvas, c, r, lit[k])) kind = LetterOf(k), mark = '#';
+            }
+            shown.kinds += kind;
+            shown.highlight += mark;
+        }
+        shown.kinds += '\n';
+        shown.highlight += '\n';
+    }
+    return shown;
+}
+
+// ---- Pointer events on the board picture ------------------------------------
+
+inline QPoint CellCentre(int c, int r) { return {c * CellSize + CellSize / 2, r * CellSize + CellSize / 2}; }
+
+// A pointer movement over the board picture, delivered to it directly: with
+// a button held it also reaches positions outside the picture, as a drag does.
+inline void MoveTo(QPoint p, Qt::MouseButtons held = Qt::NoButton)
+{
+    TImage* image = Form1->ui->Image5;
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), image->mapToGlobal(QPointF(p)), Qt::NoButton, held,
+                     Qt::NoModifier);
+    QApplication::sendEvent(image, &move);
+}
+inline void MoveToCell(int c, int r) { MoveTo(CellCentre(c, r)); }
+
+inline void ReleaseAt(QPoint p, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseRelease(Form1->ui->Image5, button, Qt::NoModifier, p);
+}
+inline void ReleaseOnCell(int c, int r, Qt::MouseButton button = Qt::LeftButton)
+{
+    ReleaseAt(CellCentre(c, r), button);
+}
+
+// ---- Answering modal windows ------------------------------------------------
+
+// What the game-over dialog showed when it was answered.
+struct DialogSeen {
+    QString headline;
+    int headlineX = 0;
+    bool replaceNote = false;  // Label4, "the record will be replaced"
+    QString score;             // Edit1
+    QString best;              // Edit2
+};
+
+struct MessageSeen {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool overDialog = false;  // the game-over dialog was up underneath
+};
+
+// While alive, polls for modal windows and answers each: the game-over
+// dialog by its OK button (or its close box), a message box by OK, recording
+// what each showed. Anything stuck open fails the test and is forced shut,
+// so a test never hangs on a dialog.
+class ModalAnswerer {
+public:
+    enum class Close { OkButton, CloseBox };
+
+    explicit ModalAnswerer(Close how = Close::OkButton) : how_(how)
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start();
+    }
+
+    const std::vector<DialogSeen>& Dialogs() const { return dialogs_; }
+    const std::vector<MessageSeen>& Messages() const { return messages_; }
+
+private:
+    static constexpr int MaxAnswers = 20;
+
+    void Poll()
+    {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top || busy_) return;
+        busy_ = true;
+        // Answer from the event loop, not from inside the timer: closing may
+        // open a message box, and this timer must be free to answer that too.
+        QTimer::singleShot(0, &timer_, [this, target = QPointer<QWidget>(top)] {
+            busy_ = false;
+            // Something may have opened on top meanwhile; answer that first.
+            if (!target || QApplication::activeModalWidget() != target) return;
+            Answer(target);
+        });
+    }
+
+    void Answer(QWidget* top)
+    {
+        if (++answers_ > MaxAnswers) {
+            ADD_FAILURE() << "modal window " << top->metaObject()->className() << " does not close";
+            if (auto* dialog = qobject_cast<QDialog*>(top)) dialog->done(QDialog::Rejected);
+            top->close();
+            // Last resort: leave every nested loop rather than hang.
+            if (answers_ > MaxAnswers + 5) QCoreApplication::exit(1);
+            return;
+        }
+        if (top == OverForm) {
+            const Ui::TOverForm& ui = *OverForm->ui;
+            dialogs_.push_back({ui.Label1->text(), ui.Label1->x(), ui.Label4->isVisible(),
+                                ui.Edit1->text(), ui.Edit2->text()});
+            if (how_ == Close::CloseBox)
+                OverForm->close();
+            else
+                QTest::mouseClick(ui.Button1, Qt::LeftButton);
+        } else if (auto* box = qobject_cast<QMessageBox*>(top)) {
+            messages_.push_back({box->text(), box->windowTitle(), box->icon(),
+                                 OverForm->isVisible()});
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            if (!ok && !box->buttons().isEmpty()) ok = box->buttons().front();
+            if (ok) QTest::mouseClick(ok, Qt::LeftButton);
+            else box->close();
+        } else {
+            ADD_FAILURE() << "unexpected modal window " << top->metaObject()->className();
+            top->close();
+        }
+    }
+
+    Close how_;
+    QTimer timer_;
+    bool busy_ = false;
+    int answers_ = 0;
+    std::vector<DialogSeen> dialogs_;
+    std::vector<MessageSeen> messages_;
+};
+
+// ---- Fixture ------------------------------------------------------------------
+
+// Every window test keeps the record file in its own scratch directory and
+// starts from a fresh game state with the main window on screen.
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(scratch_.isValid());
+        OverForm->SetRecordDirectory(scratch_.path());
+        ShowMainWindow();
+        Game = zumu::GameState{};
+        BestScore = 0.0;
+    }
+
+    QString RecordPath() const { return OverForm->RecordFilePath(); }
+
+    QTemporaryDir scratch_;
+};
+
+}  // namespace uitest
