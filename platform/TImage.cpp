@@ -71,12 +71,20 @@ void TImage::CopyRect(QPoint dest, const TImage& source, const QRect& src)
 
     EnsureCanvas();
     const QImage& from = source.canvas_;
-    const QRect target = QRect(dest, src.size()) & canvas_.rect();
-    const QRect origin = QRect(src.topLeft() + (target.topLeft() - dest), target.size()) & from.rect();
-    if (origin.isEmpty()) return;
+    const auto inside = [](const QImage& image, int x, int y, int width, int height) {
+        return x >= 0 && y >= 0 && width > 0 && height > 0 && x + width <= image.width() &&
+               y + height <= image.height();
+    };
+    // The usual case, a whole cell: no clipping needed.
+    QRect target(dest, src.size());
+    QRect origin = src;
+    if (!inside(canvas_, dest.x(), dest.y(), w, h) || !inside(from, src.x(), src.y(), w, h)) {
+        target &= canvas_.rect();
+        origin = QRect(src.topLeft() + (target.topLeft() - dest), target.size()) & from.rect();
+        if (origin.isEmpty()) return;
+    }
 
-    const bool onGrid = target == QRect(dest, src.size()) && origin == src && dest.x() % w == 0 &&
-                        dest.y() % h == 0;
+    const bool onGrid = target.topLeft() == dest && origin == src && dest.x() % w == 0 && dest.y() % h == 0;
     if (!onGrid) {
         CopyPixels(QRect(target.topLeft(), origin.size()), from, origin);
         return;
@@ -96,12 +104,17 @@ void TImage::CopyRect(QPoint dest, const TImage& source, const QRect& src)
 void TImage::CopyPixels(const QRect& target, const QImage& from, const QRect& origin)
 {
     const size_t rowBytes = static_cast<size_t>(origin.width()) * sizeof(QRgb);
+    const size_t fromStride = static_cast<size_t>(from.bytesPerLine());
+    const size_t toStride = static_cast<size_t>(canvas_.bytesPerLine());
+    const uchar* s = from.constBits() + static_cast<size_t>(origin.y()) * fromStride +
+                     static_cast<size_t>(origin.x()) * sizeof(QRgb);
+    // bits() once, not scanLine() per row: each of those checks for sharing.
+    uchar* d = canvas_.bits() + static_cast<size_t>(target.y()) * toStride +
+               static_cast<size_t>(target.x()) * sizeof(QRgb);
     bool changed = false;
-    for (int y = 0; y < origin.height(); ++y) {
-        const uchar* s = from.constScanLine(origin.y() + y) + origin.x() * sizeof(QRgb);
-        const uchar* current = canvas_.constScanLine(target.y() + y) + target.x() * sizeof(QRgb);
-        if (std::memcmp(current, s, rowBytes) == 0) continue;
-        std::memcpy(canvas_.scanLine(target.y() + y) + target.x() * sizeof(QRgb), s, rowBytes);
+    for (int y = 0; y < origin.height(); ++y, s += fromStride, d += toStride) {
+        if (std::memcmp(d, s, rowBytes) == 0) continue;
+        std::memcpy(d, s, rowBytes);
         changed = true;
     }
     if (!changed) return;

@@ -20,11 +20,9 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-# Any sanitizer report fails the run; leaks are checked too, with the
-# toolkit's own one-time allocations suppressed in tests/lsan.supp.
-export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1
+# Any sanitizer report fails the run, leaks included.
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZUMU_SANITIZE=ON -DZUMU_BUILD_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"

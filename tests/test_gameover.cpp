@@ -77,7 +77,7 @@ struct EndRow {
     std::optional<QByteArray> after;  // record file after; none = no file
 };
 
-const Picture Stuck = {"ZuMoZ"};  // tiles left, no two alike side by side
+const Picture Stuck = {"ZuMoZ"};  // tiles left, none beside its own kind; a ZUMU is no move
 
 const std::vector<EndRow> EndCases = {
     {"ClearedFirstRun", {}, 2, std::nullopt, ModalAnswerer::Close::OkButton, Complete, 18, true, "0",
