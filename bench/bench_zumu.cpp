@@ -101,9 +101,12 @@ void BM_MemcpyLowerBound(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyLowerBound);
 
-// A full redraw whose highlight moves between two groups each time: the
-// cells that keep their picture are answered from the copy memo.
-void BM_FullRedraw(benchmark::State& state)
+// Full redraws whose highlight moves between two groups each time. With
+// memo, the cells that keep their picture are answered from the copy memo,
+// as in play. Without it (the canvas counts as drawn on by someone else
+// each time) every cell's pixels are compared and, where they differ,
+// copied: the figure to read against the memcpy lower bound.
+void Redraws(benchmark::State& state, bool memo)
 {
     const zumu::GameState board = DealtBoard();
     const auto [a, b] = TwoGroups(board);
@@ -114,29 +117,13 @@ void BM_FullRedraw(benchmark::State& state)
     for (auto _ : state) {
         flip = !flip;
         Game = flip ? first : second;
+        if (!memo) Form1->ui->Image5->Canvas();
         Form1->RedrawBoard();
     }
 }
+void BM_FullRedraw(benchmark::State& state) { Redraws(state, true); }
 BENCHMARK(BM_FullRedraw);
-
-// The same with the memo defeated (the canvas counts as drawn on by someone
-// else each time): every cell's pixels are compared and, where they differ,
-// copied. This is the figure to read against the memcpy lower bound.
-void BM_FullRedrawPixels(benchmark::State& state)
-{
-    const zumu::GameState board = DealtBoard();
-    const auto [a, b] = TwoGroups(board);
-    zumu::GameState first = board, second = board;
-    zumu::SelectAt(first, a.x(), a.y());
-    zumu::SelectAt(second, b.x(), b.y());
-    bool flip = false;
-    for (auto _ : state) {
-        flip = !flip;
-        Game = flip ? first : second;
-        Form1->ui->Image5->Canvas();
-        Form1->RedrawBoard();
-    }
-}
+void BM_FullRedrawPixels(benchmark::State& state) { Redraws(state, false); }
 BENCHMARK(BM_FullRedrawPixels);
 
 // The whole hover step as the handler runs it, and the board widget's paint

@@ -1,11 +1,14 @@
 // The main window headless: its fixed layout, the tile images, the title and
 // instructions, Start and Quit.
+#include "platform/Application.h"
+#include "platform/Strings.h"
 #include "uitest.h"
 
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QSet>
 #include <optional>
+#include <stdexcept>
 
 using namespace uitest;
 
@@ -264,6 +267,34 @@ TEST_F(MainWindowTest, QuitClosesTheWindowWithoutEndingTheGame)
     EXPECT_TRUE(answerer.Dialogs().empty());
     EXPECT_TRUE(answerer.Messages().empty());
     EXPECT_FALSE(QFileInfo::exists(RecordPath()));
+}
+
+// An exception out of a handler, or out of any event the toolkit delivers,
+// is shown in a message box, and the program carries on.
+TEST_F(MainWindowTest, EscapingExceptionsAreReportedAndPlayGoesOn)
+{
+    struct Throwing : QWidget {
+        void mousePressEvent(QMouseEvent*) override { throw Exception(QStringLiteral("from an event")); }
+    };
+    ModalAnswerer answerer;
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked,
+                     Guarded([] { throw std::runtime_error("from a handler"); }));
+    Throwing widget;
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&widget, Qt::LeftButton);
+    QTest::qWait(20);
+
+    ASSERT_EQ(answerer.Messages().size(), 2u);
+    EXPECT_EQ(answerer.Messages()[0].text, "from a handler");
+    EXPECT_EQ(answerer.Messages()[1].text, "from an event");
+    EXPECT_EQ(answerer.Messages()[0].icon, QMessageBox::Critical);
+
+    // The game still answers.
+    StartWith({"ZZ"});
+    MoveToCell(0, 13);
+    EXPECT_EQ(Form1->ui->Edit6->text(), "2");
 }
 
 }  // namespace
