@@ -111,13 +111,13 @@ void TImage::CopyPixels(const QRect& target, const QImage& from, const QRect& or
     // bits() once, not scanLine() per row: each of those checks for sharing.
     uchar* d = canvas_.bits() + static_cast<size_t>(target.y()) * toStride +
                static_cast<size_t>(target.x()) * sizeof(QRgb);
-    bool changed = false;
     for (int y = 0; y < origin.height(); ++y, s += fromStride, d += toStride) {
-        if (std::memcmp(d, s, rowBytes) == 0) continue;
-        std::memcpy(d, s, rowBytes);
-        changed = true;
+        // Fixed-size pieces the compiler turns into plain vector moves: a
+        // library memcpy call per short row costs more than the copy.
+        size_t i = 0;
+        for (; i + 16 <= rowBytes; i += 16) std::memcpy(d + i, s + i, 16);
+        for (; i < rowBytes; i += sizeof(QRgb)) std::memcpy(d + i, s + i, sizeof(QRgb));
     }
-    if (!changed) return;
     Changed();
     update(target);
 }

@@ -26,7 +26,8 @@ public:
     void FillRect(const QRect& rect, QColor colour);
 
     // Same-size copy of source's canvas rectangle src to this canvas at dest.
-    // Only pixels that really change are sent to the screen.
+    // Copying what a cell already shows is answered from a memo and sends
+    // nothing to the screen; only cells that receive a new picture repaint.
     void CopyRect(QPoint dest, const TImage& source, const QRect& src);
 
 signals:

@@ -118,6 +118,40 @@ TEST_F(PlayTest, LeavingAGroupDropsItsHighlightAtOnce)
     EXPECT_EQ(Game.LinkCount, 0);
 }
 
+// The screen is sent only what changed: a movement inside the highlighted
+// group repaints nothing, a move to another group repaints just the cells
+// that switch look.
+TEST_F(PlayTest, RepaintsOnlyTheCellsThatChangeLook)
+{
+    struct PaintSpy : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } spy;
+    TImage* picture = Form1->ui->Image5;
+    StartWith(GroupBoard);
+    MoveTo(At(GroupBoard, 1, 1));
+    QCoreApplication::processEvents();
+    picture->installEventFilter(&spy);
+
+    MoveTo(At(GroupBoard, 2, 1));  // same group of five
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(spy.painted.isEmpty()) << "repainted " << spy.painted.boundingRect().width() << " x "
+                                       << spy.painted.boundingRect().height();
+
+    MoveTo(At(GroupBoard, 5, 2));  // the orange pair
+    QCoreApplication::processEvents();
+    QRegion expected;
+    for (const QPoint cell : {QPoint(0, 11), QPoint(0, 12), QPoint(1, 12), QPoint(2, 12), QPoint(2, 13),
+                              QPoint(4, 13), QPoint(5, 13)})
+        expected += QRect(cell * CellSize, QSize(CellSize, CellSize));
+    EXPECT_EQ(spy.painted, expected);
+    picture->removeEventFilter(&spy);
+}
+
 // Before the first Start the board picture stays blank whatever the pointer does.
 TEST_F(PlayTest, MovementBeforeTheFirstStartChangesNothing)
 {
