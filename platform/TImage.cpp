@@ -79,14 +79,17 @@ void TImage::CopyRect(QPoint dest, const TImage& source, const QRect& src)
     QRect target(dest, src.size());
     QRect origin = src;
     if (!inside(canvas_, dest.x(), dest.y(), w, h) || !inside(from, src.x(), src.y(), w, h)) {
-        target &= canvas_.rect();
-        origin = QRect(src.topLeft() + (target.topLeft() - dest), target.size()) & from.rect();
-        if (origin.isEmpty()) return;
+        // Clip to the source, move the target by as much, then clip to us.
+        const QRect clipped = src & from.rect();
+        const QPoint shifted = dest + (clipped.topLeft() - src.topLeft());
+        target = QRect(shifted, clipped.size()) & canvas_.rect();
+        origin = QRect(clipped.topLeft() + (target.topLeft() - shifted), target.size());
+        if (target.isEmpty()) return;
     }
 
     const bool onGrid = target.topLeft() == dest && origin == src && dest.x() % w == 0 && dest.y() % h == 0;
     if (!onGrid) {
-        CopyPixels(QRect(target.topLeft(), origin.size()), from, origin);
+        CopyPixels(target, from, origin);
         return;
     }
     if (memoValidAt_ != version_ || memoCell_ != src.size()) {

@@ -1,0 +1,85 @@
+// The picture control's copy: clipping at the edges, and the memo that skips
+// repeated copies, which must notice when a source picture changes.
+#include "uitest.h"
+
+namespace {
+
+// A 4 x 3 source of distinct colours and a 6 x 5 white canvas.
+struct Pictures {
+    TImage source, canvas;
+    Pictures()
+    {
+        source.resize(4, 3);
+        canvas.resize(6, 5);
+        QImage& s = source.Canvas();
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) s.setPixel(x, y, qRgb(10 * x, 10 * y, 200));
+        canvas.Canvas();
+    }
+    // Each canvas pixel as the source pixel it shows ("x,y") or "." for white.
+    std::string Shown() const
+    {
+        std::string text;
+        const QImage& c = canvas.Picture();
+        for (int y = 0; y < c.height(); ++y) {
+            for (int x = 0; x < c.width(); ++x) {
+                const QRgb p = c.pixel(x, y);
+                text += p == qRgb(255, 255, 255) ? std::string(" .")
+                                                 : " " + std::to_string(qRed(p) / 10) + std::to_string(qGreen(p) / 10);
+            }
+            text += '\n';
+        }
+        return text;
+    }
+};
+
+struct ClipRow {
+    const char* name;
+    QPoint dest;
+    QRect src;
+    const char* shown;
+};
+
+class ClipTest : public testing::TestWithParam<ClipRow> {};
+
+TEST_P(ClipTest, CopiesOnlyWhatLiesInsideBoth)
+{
+    Pictures p;
+    p.canvas.CopyRect(GetParam().dest, p.source, GetParam().src);
+    EXPECT_EQ(p.Shown(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ClipTest,
+    testing::Values(
+        ClipRow{"Inside", {1, 1}, {1, 0, 2, 2},
+                " . . . . . .\n . 10 20 . . .\n . 11 21 . . .\n . . . . . .\n . . . . . .\n"},
+        ClipRow{"PastTheRightAndBottom", {4, 3}, {0, 0, 4, 3},
+                " . . . . . .\n . . . . . .\n . . . . . .\n . . . . 00 10\n . . . . 01 11\n"},
+        ClipRow{"BeforeTheLeftAndTop", {-1, -2}, {0, 0, 4, 3},
+                " 12 22 32 . . .\n . . . . . .\n . . . . . .\n . . . . . .\n . . . . . .\n"},
+        ClipRow{"SourceRectOutsideItsPicture", {0, 0}, {-2, 1, 4, 3},
+                " . . 01 11 . .\n . . 02 12 . .\n . . . . . .\n . . . . . .\n . . . . . .\n"},
+        ClipRow{"NothingOverlaps", {6, 0}, {0, 0, 4, 3},
+                " . . . . . .\n . . . . . .\n . . . . . .\n . . . . . .\n . . . . . .\n"}),
+    [](const testing::TestParamInfo<ClipRow>& info) { return std::string(info.param.name); });
+
+TEST(CopyMemoTest, RepeatedCopySkipsButAChangedSourceIsCopiedAgain)
+{
+    Pictures p;
+    p.canvas.CopyRect({2, 0}, p.source, {0, 0, 2, 2});
+    ASSERT_EQ(p.canvas.Picture().pixel(2, 0), qRgb(0, 0, 200));
+
+    // Someone else draws on the canvas: the memo must not claim the cell
+    // still shows the source.
+    p.canvas.Canvas().setPixel(2, 0, qRgb(1, 2, 3));
+    p.canvas.CopyRect({2, 0}, p.source, {0, 0, 2, 2});
+    EXPECT_EQ(p.canvas.Picture().pixel(2, 0), qRgb(0, 0, 200));
+
+    // The source changes: the next copy must carry the change.
+    p.source.Canvas().setPixel(0, 0, qRgb(7, 8, 9));
+    p.canvas.CopyRect({2, 0}, p.source, {0, 0, 2, 2});
+    EXPECT_EQ(p.canvas.Picture().pixel(2, 0), qRgb(7, 8, 9));
+}
+
+}  // namespace
