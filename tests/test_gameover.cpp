@@ -193,7 +193,7 @@ TEST_F(GameOverTest, MissingRecordLeavesTheLastShownBest)
 TEST_F(GameOverTest, EqualScoreLeavesTheRecordFileUntouched)
 {
     WriteFile(RecordPath(), "2048.000000");
-    const QDateTime old = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 3 * 86400);
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - qint64{3} * 86400);
     {
         QFile file(RecordPath());
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));

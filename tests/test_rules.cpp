@@ -132,7 +132,7 @@ std::pair<Marks, int> ExpectedSelection(const GameState& g, int c, int r)
     }
     if (b[c][r] == Empty) return {m, 0};
     // Breadth-first flood fill over same-kind orthogonal neighbours.
-    std::array<std::pair<int, int>, Columns * Rows> queue;
+    std::array<std::pair<int, int>, std::size_t{Columns} * Rows> queue;
     int size = 0;
     queue[size++] = {c, r};
     m[c][r] = 1;
