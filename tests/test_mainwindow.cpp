@@ -269,21 +269,30 @@ TEST_F(MainWindowTest, QuitClosesTheWindowWithoutEndingTheGame)
     EXPECT_FALSE(QFileInfo::exists(RecordPath()));
 }
 
-// An exception out of a handler, or out of any event the toolkit delivers,
-// is shown in a message box, and the program carries on.
+// An exception out of a handler, or out of any event the application object
+// delivers, is shown in a message box, and the program carries on.
 TEST_F(MainWindowTest, EscapingExceptionsAreReportedAndPlayGoesOn)
 {
-    struct Throwing : QWidget {
-        void mousePressEvent(QMouseEvent*) override { throw Exception(QStringLiteral("from an event")); }
+    // Sent straight to an object: the unwinding passes only through the
+    // application object's own delivery, as from any handler that was not
+    // wrapped. (Through the toolkit's mouse routing it would leak the
+    // toolkit's own bookkeeping: that code is not exception-safe.)
+    struct Throwing : QObject {
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::User) throw Exception(QStringLiteral("from an event"));
+            return QObject::event(e);
+        }
     };
     ModalAnswerer answerer;
     QPushButton button;
     QObject::connect(&button, &QPushButton::clicked,
                      Guarded([] { throw std::runtime_error("from a handler"); }));
-    Throwing widget;
+    Throwing object;
 
     QTest::mouseClick(&button, Qt::LeftButton);
-    QTest::mouseClick(&widget, Qt::LeftButton);
+    QEvent user(QEvent::User);
+    QCoreApplication::sendEvent(&object, &user);
     QTest::qWait(20);
 
     ASSERT_EQ(answerer.Messages().size(), 2u);
