@@ -42,7 +42,7 @@ protected:
 private:
     void EnsureCanvas();
     void Changed() { version_ = ++versionCounter_; }
-    // Copies the pixels and asks for a repaint of the rows that differ.
+    // Copies the pixels and asks for a repaint of the target.
     void CopyPixels(const QRect& target, const QImage& from, const QRect& origin);
 
     QImage canvas_;

@@ -87,16 +87,8 @@ void Look(GameState& g, int k, int r, int c)
 {
     constexpr int dc = Dir == Left ? -1 : Dir == Right ? 1 : 0;
     constexpr int dr = Dir == Up ? -1 : Dir == Down ? 1 : 0;
-    if constexpr (Dir == Down) {
-        if (r >= Rows - 1) return;
-    } else if constexpr (Dir == Left) {
-        if (c <= 0) return;
-    } else if constexpr (Dir == Up) {
-        if (r <= 0) return;
-    } else {
-        if (c >= Columns - 1) return;
-    }
     const int nc = c + dc, nr = r + dr;
+    if (nc < 0 || nc >= Columns || nr < 0 || nr >= Rows) return;
     if (g.Board[nc][nr] != k || g.Marked[nc][nr] != 0) return;
     g.Marked[nc][nr] = 1;
     g.Marked[c][r] = 1;

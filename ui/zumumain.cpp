@@ -132,11 +132,15 @@ void TForm1::Image5MouseMove(Qt::KeyboardModifiers, int X, int Y)
     else
         zumu::ClearSelection(Game);
 
+    QString size;
     switch (outcome) {
-    case zumu::Outcome::Sequence: ui->Edit6->setText(QStringLiteral("ZUMU!")); break;
-    case zumu::Outcome::Group: ui->Edit6->setText(IntToStr(Game.LinkCount + 1)); break;
-    case zumu::Outcome::Empty: ui->Edit6->setText(QStringLiteral("0")); break;
+    case zumu::Outcome::Sequence: size = QStringLiteral("ZUMU!"); break;
+    case zumu::Outcome::Group: size = IntToStr(Game.LinkCount + 1); break;
+    case zumu::Outcome::Empty: size = QStringLiteral("0"); break;
     }
+    // Most movements stay on the same group: leave the field alone then,
+    // or it repaints its text on every pixel the pointer moves.
+    if (ui->Edit6->text() != size) ui->Edit6->setText(size);
     RedrawBoard();
     if (Game.LinkCount == 0) EndOfGameStep();
 }
