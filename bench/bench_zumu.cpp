@@ -5,7 +5,6 @@
 #include "rules/board.h"
 #include "ui/GameOver.h"
 #include "ui/zumumain.h"
-#include "ui_zumumain.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -13,6 +12,8 @@
 #include <random>
 
 namespace {
+
+TImage* Image(const char* name) { return Form1->findChild<TImage*>(QString::fromLatin1(name)); }
 
 // A board dealt from a fixed seed, so every run measures the same position.
 zumu::GameState DealtBoard(unsigned seed = 7)
@@ -83,7 +84,7 @@ BENCHMARK(BM_ClearOnFullBoard);
 // copied with plain memcpy, no checks.
 void BM_MemcpyLowerBound(benchmark::State& state)
 {
-    const QImage& tile = Form1->ui->Image1->Picture();
+    const QImage& tile = Image("Image1")->Picture();
     QImage target(CellSize * zumu::Columns, CellSize * zumu::Rows, QImage::Format_RGB32);
     const size_t rowBytes = CellSize * sizeof(QRgb);
     uchar* const base = target.bits();
@@ -117,7 +118,7 @@ void Redraws(benchmark::State& state, bool memo)
     for (auto _ : state) {
         flip = !flip;
         Game = flip ? first : second;
-        if (!memo) Form1->ui->Image5->Canvas();
+        if (!memo) Image("Image5")->Canvas();
         Form1->RedrawBoard();
     }
 }

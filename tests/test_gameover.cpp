@@ -43,12 +43,11 @@ protected:
         WindowTest::SetUp();
         // The dialog as designed, as on a first run: no text of an earlier
         // test may pass for one this test expects.
-        const Ui::TOverForm& ui = *OverForm->ui;
-        ui.Label1->setText(NewRecord);
-        ui.Label1->move(100, 24);
-        ui.Label4->show();
-        ui.Edit1->setText(QStringLiteral("0"));
-        ui.Edit2->setText(QStringLiteral("0"));
+        Label(OverForm, "Label1")->setText(NewRecord);
+        Label(OverForm, "Label1")->move(100, 24);
+        Label(OverForm, "Label4")->show();
+        Edit(OverForm, "Edit1")->setText(QStringLiteral("0"));
+        Edit(OverForm, "Edit2")->setText(QStringLiteral("0"));
     }
 
     // Lays a board without a move and a score as the last release left them,
@@ -57,7 +56,7 @@ protected:
     {
         StartWith(board);
         Game.Score = score;
-        Form1->ui->Edit1->setText(GroupDigits(score, true));
+        Edit(Form1, "Edit1")->setText(GroupDigits(score, true));
         MoveToCell(24, 0);
     }
 };
@@ -139,7 +138,7 @@ TEST_F(GameOverTest, ClearingTheLastTilesEndsWithCompleteClear)
     StartWith({"MM"});
     MoveToCell(0, 13);
     ReleaseOnCell(0, 13);
-    ASSERT_EQ(Form1->ui->Edit1->text(), "2");
+    ASSERT_EQ(Edit(Form1, "Edit1")->text(), "2");
     ASSERT_TRUE(answerer.Dialogs().empty()) << "a release never ends the game";
 
     MoveToCell(3, 5);
@@ -177,7 +176,7 @@ TEST_F(GameOverTest, OnlyAnEmptySelectionChecksForTheEnd)
 TEST_F(GameOverTest, MissingRecordLeavesTheLastShownBest)
 {
     BestScore = 2048;
-    OverForm->ui->Edit2->setText("2048");
+    Edit(OverForm, "Edit2")->setText("2048");
     ModalAnswerer answerer;
 
     EndGameWith(Stuck, 64);
@@ -335,7 +334,7 @@ TEST_P(DamagedRecordTest, DialogStillShowsAndTheGameGoesOn)
     WriteFile(RecordPath(), row.content);
     // As if an earlier game of this run had read a record of 2048.
     BestScore = 2048;
-    OverForm->ui->Edit2->setText("2048");
+    Edit(OverForm, "Edit2")->setText("2048");
     ModalAnswerer answerer;
 
     EndGameWith(Stuck, 64);
@@ -414,18 +413,18 @@ TEST_F(GameOverTest, DialogMatchesTheDesign)
     }
 
     QStringList order;
-    QWidget* w = fresh.ui->Edit1;
+    QWidget* w = Edit(&fresh, "Edit1");
     do {
         if (w != &fresh && (w->focusPolicy() & Qt::TabFocus)) order << w->objectName();
         w = w->nextInFocusChain();
-    } while (w != fresh.ui->Edit1 && order.size() < 20);
+    } while (w != Edit(&fresh, "Edit1") && order.size() < 20);
     EXPECT_EQ(order, QStringList({"Edit1", "Edit2", "Button1"}));
 }
 
 // The headline is drawn large in fuchsia.
 TEST_F(GameOverTest, HeadlineIsLargeFuchsia)
 {
-    auto* label = OverForm->ui->Label1;
+    auto* label = Label(OverForm, "Label1");
     EXPECT_EQ(label->font().pixelSize(), 67);
     EXPECT_EQ(QFontInfo(label->font()).family(), "IPAPGothic");
     const QImage picture = label->grab().toImage();

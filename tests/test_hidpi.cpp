@@ -7,6 +7,7 @@
 
 namespace {
 
+using uitest::Image;
 using uitest::WindowTest;
 
 class HighDpi : public WindowTest {};
@@ -32,19 +33,19 @@ TEST_F(HighDpi, BoardAndTilesStayPixelCrispAtScaleTwo)
 {
     ASSERT_EQ(Form1->devicePixelRatio(), 2.0) << "this suite must run with QT_SCALE_FACTOR=2";
     // Logical layout is unchanged by the scale.
-    EXPECT_EQ(Form1->ui->Image5->geometry(), QRect(8, 48, 825, 462));
+    EXPECT_EQ(Image(Form1, "Image5")->geometry(), QRect(8, 48, 825, 462));
 
     // A dealt board with one group highlighted, so both looks are on screen.
     uitest::StartWith({"ZZuMo", "oMuZZ"});
     uitest::MoveToCell(0, 12);
     ASSERT_EQ(Game.LinkCount, 1);
 
-    ExpectCrisp(Form1->ui->Image5, 2);
-    ExpectCrisp(Form1->ui->Image1, 2);
+    ExpectCrisp(Image(Form1, "Image5"), 2);
+    ExpectCrisp(Image(Form1, "Image1"), 2);
 
     // Every cell of the grabbed board still holds exactly two colours (white
     // for empty cells: one).
-    const QImage shot = Form1->ui->Image5->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shot = Image(Form1, "Image5")->grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (int c = 0; c < 5; ++c)
         for (int r = 12; r < 14; ++r) {
             QSet<QRgb> colours;

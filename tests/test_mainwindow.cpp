@@ -120,20 +120,20 @@ TEST_F(MainWindowTest, TabKeyVisitsControlsInDesignOrder)
 {
     // Follow the focus chain from Start, keeping only what Tab can reach.
     QStringList order;
-    QWidget* w = Form1->ui->Button1;
+    QWidget* w = Button(Form1, "Button1");
     do {
         if (w->window() == Form1 && w != Form1 && (w->focusPolicy() & Qt::TabFocus))
             order << w->objectName();
         w = w->nextInFocusChain();
-    } while (w != Form1->ui->Button1 && order.size() < 50);
+    } while (w != Button(Form1, "Button1") && order.size() < 50);
     EXPECT_EQ(order, QStringList({"Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5",
                                   "Button2", "Edit6"}));
 }
 
 TEST_F(MainWindowTest, DesignFontResolvesToMetricCompatibleGothic)
 {
-    EXPECT_EQ(QFontInfo(Form1->ui->Label2->font()).family(), "IPAPGothic");
-    EXPECT_EQ(QFontInfo(Form1->ui->Edit1->font()).family(), "IPAPGothic");
+    EXPECT_EQ(QFontInfo(Label(Form1, "Label2")->font()).family(), "IPAPGothic");
+    EXPECT_EQ(QFontInfo(Edit(Form1, "Edit1")->font()).family(), "IPAPGothic");
 }
 
 TEST_F(MainWindowTest, TitleAndInstructionsShowOnlyUntilTheFirstStart)
@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, TitleAndInstructionsShowOnlyUntilTheFirstStart)
     TForm1 form;
     const char* labels[] = {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6"};
     for (const char* name : labels) EXPECT_FALSE(Control(&form, name)->isHidden()) << name;
-    EXPECT_FALSE(form.ui->Image5->HasCanvas()) << "board must be blank before Start";
+    EXPECT_FALSE(Image(&form, "Image5")->HasCanvas()) << "board must be blank before Start";
 
     form.Button1Click();
     for (const char* name : labels) EXPECT_TRUE(Control(&form, name)->isHidden()) << name;
@@ -158,21 +158,21 @@ TEST_F(MainWindowTest, StartDealsAFreshBoardAndResetsTheHeader)
     MoveToCell(0, 12);
     ReleaseOnCell(0, 12);
     MoveToCell(0, 13);
-    ASSERT_EQ(Form1->ui->Edit1->text(), "64");
-    ASSERT_EQ(Form1->ui->Edit6->text(), "2");
+    ASSERT_EQ(Edit(Form1, "Edit1")->text(), "64");
+    ASSERT_EQ(Edit(Form1, "Edit6")->text(), "2");
     ASSERT_EQ(Game.LinkCount, 1);
     const std::string before = CurrentBoard();
 
     // Through the real button, so its wiring is covered too.
-    QTest::mouseClick(Form1->ui->Button1, Qt::LeftButton);
+    QTest::mouseClick(Button(Form1, "Button1"), Qt::LeftButton);
 
     EXPECT_NE(CurrentBoard(), before);
     EXPECT_EQ(CurrentBoard().find('.'), std::string::npos) << "every cell holds a tile";
     EXPECT_EQ(Game.Playing, 1);
     EXPECT_EQ(Game.Score, 0.0);
     EXPECT_EQ(Game.LinkCount, 0);
-    EXPECT_EQ(Form1->ui->Edit1->text(), "0");
-    EXPECT_EQ(Form1->ui->Edit6->text(), "0");
+    EXPECT_EQ(Edit(Form1, "Edit1")->text(), "0");
+    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
     const QStringList counts = CountTexts();
     int total = 0;
     for (int k = 1; k <= 4; ++k) {
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, EmptyCellImageIsPlainWhite)
 {
     QImage expected(33, 33, QImage::Format_RGB32);
     expected.fill(Qt::white);
-    EXPECT_EQ(Form1->ui->Image0->Picture(), expected);
+    EXPECT_EQ(Image(Form1, "Image0")->Picture(), expected);
 }
 
 // Quitting mid-game drops the game: no dialog, no record written.
@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, QuitClosesTheWindowWithoutEndingTheGame)
     form.Button1Click();
     Game.Score = 2048;
 
-    QTest::mouseClick(form.ui->Button2, Qt::LeftButton);
+    QTest::mouseClick(Button(&form, "Button2"), Qt::LeftButton);
 
     EXPECT_FALSE(form.isVisible());
     QTest::qWait(20);  // give any stray dialog a chance to appear
@@ -303,7 +303,7 @@ TEST_F(MainWindowTest, EscapingExceptionsAreReportedAndPlayGoesOn)
     // The game still answers.
     StartWith({"ZZ"});
     MoveToCell(0, 13);
-    EXPECT_EQ(Form1->ui->Edit6->text(), "2");
+    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "2");
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_P(HoverTest, PreviewsTheSelectionWithoutTouchingTheBoard)
 
     MoveTo(At(row.board, row.c, row.i) + row.nudge);
 
-    EXPECT_EQ(Form1->ui->Edit6->text(), row.shows);
+    EXPECT_EQ(Edit(Form1, "Edit6")->text(), row.shows);
     const ShownBoard shown = Shown();
     EXPECT_EQ(shown.highlight, FullPicture(row.lit));
     EXPECT_EQ(shown.kinds, board);
@@ -87,9 +87,9 @@ TEST_F(PlayTest, RealPointerMovementReachesTheHoverHandler)
 {
     StartWith(GroupBoard);
     const QPoint p = At(GroupBoard, 1, 1);
-    QTest::mouseMove(Form1->ui->Image5, p + QPoint(1, 0));
-    QTest::mouseMove(Form1->ui->Image5, p);
-    EXPECT_EQ(Form1->ui->Edit6->text(), "5");
+    QTest::mouseMove(Image(Form1, "Image5"), p + QPoint(1, 0));
+    QTest::mouseMove(Image(Form1, "Image5"), p);
+    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "5");
     EXPECT_EQ(Shown().highlight, FullPicture({"#.....", "###...", "..#..."}));
 }
 
@@ -99,21 +99,21 @@ TEST_F(PlayTest, FirstMovementOnlyArmsThePreview)
     StartWith(GroupBoard);
     Game.Ready = 0;
     MoveTo(At(GroupBoard, 1, 1));
-    EXPECT_EQ(Form1->ui->Edit6->text(), "0");
+    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
     EXPECT_EQ(Shown().highlight, FullPicture({}));
     EXPECT_EQ(Game.Ready, 1);
 
     MoveTo(At(GroupBoard, 1, 1) + QPoint(1, 1));
-    EXPECT_EQ(Form1->ui->Edit6->text(), "5");
+    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "5");
 }
 
 TEST_F(PlayTest, LeavingAGroupDropsItsHighlightAtOnce)
 {
     StartWith(GroupBoard);
     MoveTo(At(GroupBoard, 1, 1));
-    ASSERT_EQ(Form1->ui->Edit6->text(), "5");
+    ASSERT_EQ(Edit(Form1, "Edit6")->text(), "5");
     MoveTo(At(GroupBoard, 5, 0));
-    EXPECT_EQ(Form1->ui->Edit6->text(), "0");
+    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
     EXPECT_EQ(Shown().highlight, FullPicture({}));
     EXPECT_EQ(Game.LinkCount, 0);
 }
@@ -131,7 +131,7 @@ TEST_F(PlayTest, RepaintsOnlyTheCellsThatChangeLook)
             return false;
         }
     } spy;
-    TImage* picture = Form1->ui->Image5;
+    TImage* picture = Image(Form1, "Image5");
     StartWith(GroupBoard);
     MoveTo(At(GroupBoard, 1, 1));
     QCoreApplication::processEvents();
@@ -156,14 +156,14 @@ TEST_F(PlayTest, RepaintsOnlyTheCellsThatChangeLook)
 TEST_F(PlayTest, MovementBeforeTheFirstStartChangesNothing)
 {
     TForm1 form;
-    auto* picture = form.ui->Image5;
+    auto* picture = Image(&form, "Image5");
     QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), picture->mapToGlobal(QPointF(50, 50)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(picture, &move);
     QTest::mouseRelease(picture, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     EXPECT_FALSE(picture->HasCanvas());
-    EXPECT_EQ(form.ui->Edit6->text(), "0");
-    EXPECT_EQ(form.ui->Edit1->text(), "0");
+    EXPECT_EQ(Edit(&form, "Edit6")->text(), "0");
+    EXPECT_EQ(Edit(&form, "Edit1")->text(), "0");
 }
 
 // After a game has ended the last board stays frozen.
@@ -172,7 +172,7 @@ TEST_F(PlayTest, MovementAfterTheGameEndedChangesNothing)
     StartWith(GroupBoard);
     Game.Playing = 0;
     MoveTo(At(GroupBoard, 1, 1));
-    EXPECT_EQ(Form1->ui->Edit6->text(), "0");
+    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
     EXPECT_EQ(Shown().highlight, FullPicture({}));
     EXPECT_EQ(Game.LinkCount, 0);
 }
@@ -190,11 +190,11 @@ TEST_P(OffBoardTest, SelectsNothing)
     MoveTo(GetParam(), Qt::LeftButton);
 
     EXPECT_EQ(Game.LinkCount, 0);
-    EXPECT_EQ(Form1->ui->Edit6->text(), "0");
+    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
     EXPECT_EQ(Shown().highlight, FullPicture({}));
     ReleaseAt(GetParam());
     EXPECT_EQ(CurrentBoard(), FullPicture(GroupBoard)) << "a release out there clears nothing";
-    EXPECT_EQ(Form1->ui->Edit1->text(), "0");
+    EXPECT_EQ(Edit(Form1, "Edit1")->text(), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, OffBoardTest,
@@ -241,7 +241,7 @@ TEST_P(ReleaseTest, ClearsTheHoveredSelection)
     const ReleaseRow& row = GetParam();
     StartWith(row.board);
     MoveTo(At(row.board, row.c, row.i));
-    const QString size = Form1->ui->Edit6->text();
+    const QString size = Edit(Form1, "Edit6")->text();
 
     ReleaseOnCell(24, 0, row.button);
 
@@ -249,17 +249,17 @@ TEST_P(ReleaseTest, ClearsTheHoveredSelection)
     const ShownBoard shown = Shown();
     EXPECT_EQ(shown.kinds, FullPicture(row.after));
     EXPECT_EQ(shown.highlight, FullPicture({}));
-    EXPECT_EQ(Form1->ui->Edit1->text(), row.score);
+    EXPECT_EQ(Edit(Form1, "Edit1")->text(), row.score);
     QStringList counts;
     for (int n : row.counts) counts << QString::number(n);
     EXPECT_EQ(CountTexts(), counts);
-    EXPECT_EQ(Form1->ui->Edit6->text(), size) << "the size stays until the next movement";
+    EXPECT_EQ(Edit(Form1, "Edit6")->text(), size) << "the size stays until the next movement";
     EXPECT_EQ(Game.Ready, 1);
 
     // The selection is used up: a second release without movement does nothing.
     ReleaseOnCell(0, 13, row.button);
     EXPECT_EQ(CurrentBoard(), FullPicture(row.after));
-    EXPECT_EQ(Form1->ui->Edit1->text(), row.score);
+    EXPECT_EQ(Edit(Form1, "Edit1")->text(), row.score);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReleaseTest, testing::ValuesIn(ReleaseCases),
@@ -288,8 +288,8 @@ TEST_P(IdleReleaseTest, ChangesNothing)
     EXPECT_EQ(CurrentBoard(), FullPicture(ThreeBoard));
     EXPECT_EQ(Shown().kinds, before.kinds);
     EXPECT_EQ(Game.Score, 0.0);
-    EXPECT_EQ(Form1->ui->Edit1->text(), "0");
-    EXPECT_EQ(Form1->ui->Edit2->text(), "3");
+    EXPECT_EQ(Edit(Form1, "Edit1")->text(), "0");
+    EXPECT_EQ(Edit(Form1, "Edit2")->text(), "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IdleReleaseTest,
@@ -305,10 +305,10 @@ TEST_F(PlayTest, ScoresAccumulateOverMoves)
     StartWith(board);
     MoveTo(At(board, 0, 0));
     ReleaseOnCell(0, 0);
-    EXPECT_EQ(Form1->ui->Edit1->text(), "11,8098");
+    EXPECT_EQ(Edit(Form1, "Edit1")->text(), "11,8098");
     MoveTo(At(board, 1, 1));  // the two green U
     ReleaseOnCell(0, 0);
-    EXPECT_EQ(Form1->ui->Edit1->text(), "11,8100");
+    EXPECT_EQ(Edit(Form1, "Edit1")->text(), "11,8100");
     EXPECT_EQ(Game.Score, 118100.0);
 }
 

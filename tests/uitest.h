@@ -5,9 +5,9 @@
 #include "platform/TImage.h"
 #include "rules/board.h"
 #include "ui/GameOver.h"
+#include "ui/Record.h"
+#include "ui/ScoreText.h"
 #include "ui/zumumain.h"
-#include "ui_GameOver.h"
-#include "ui_zumumain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -57,6 +57,11 @@ inline int KindOf(char ch)
     default: return zumu::Empty;
     }
 }
+
+inline QLineEdit* Edit(QWidget* form, const char* name) { return Control<QLineEdit>(form, name); }
+inline QLabel* Label(QWidget* form, const char* name) { return Control<QLabel>(form, name); }
+inline QPushButton* Button(QWidget* form, const char* name) { return Control<QPushButton>(form, name); }
+inline TImage* Image(QWidget* form, const char* name) { return Control<TImage>(form, name); }
 
 inline char LetterOf(int kind) { return ".ZuMo"[kind >= 0 && kind <= 4 ? kind : 0]; }
 
@@ -108,7 +113,7 @@ inline void StartWith(const Picture& rows)
             Game.Marked[c][r] = 0;
             ++Game.KindCount[k];
         }
-    QLineEdit* counts[] = {Form1->ui->Edit2, Form1->ui->Edit3, Form1->ui->Edit4, Form1->ui->Edit5};
+    QLineEdit* counts[] = {Edit(Form1, "Edit2"), Edit(Form1, "Edit3"), Edit(Form1, "Edit4"), Edit(Form1, "Edit5")};
     for (int k = 1; k <= zumu::Kinds; ++k) counts[k - 1]->setText(QString::number(Game.KindCount[k]));
     Game.Playing = 1;
     Game.Ready = 1;
@@ -119,8 +124,7 @@ inline void StartWith(const Picture& rows)
 // The four tile counts of the header, Edit2 to Edit5.
 inline QStringList CountTexts()
 {
-    const Ui::TForm1& ui = *Form1->ui;
-    return {ui.Edit2->text(), ui.Edit3->text(), ui.Edit4->text(), ui.Edit5->text()};
+    return {Edit(Form1, "Edit2")->text(), Edit(Form1, "Edit3")->text(), Edit(Form1, "Edit4")->text(), Edit(Form1, "Edit5")->text()};
 }
 
 // ---- Reading the board picture back ----------------------------------------
@@ -140,10 +144,9 @@ struct ShownBoard {
 // pixel with the nine tile images.
 inline ShownBoard Shown()
 {
-    const Ui::TForm1& ui = *Form1->ui;
-    const QImage& canvas = ui.Image5->Picture();
-    const TImage* normal[] = {ui.Image0, ui.Image1, ui.Image2, ui.Image3, ui.Image4};
-    const TImage* lit[] = {nullptr, ui.Image11, ui.Image12, ui.Image13, ui.Image14};
+    const QImage& canvas = Image(Form1, "Image5")->Picture();
+    const TImage* normal[] = {Image(Form1, "Image0"), Image(Form1, "Image1"), Image(Form1, "Image2"), Image(Form1, "Image3"), Image(Form1, "Image4")};
+    const TImage* lit[] = {nullptr, Image(Form1, "Image11"), Image(Form1, "Image12"), Image(Form1, "Image13"), Image(Form1, "Image14")};
     ShownBoard shown{"\n", "\n"};
     for (int r = 0; r < zumu::Rows; ++r) {
         for (int c = 0; c < zumu::Columns; ++c) {
@@ -170,7 +173,7 @@ inline QPoint CellCentre(int c, int r) { return {c * CellSize + CellSize / 2, r 
 // a button held it also reaches positions outside the picture, as a drag does.
 inline void MoveTo(QPoint p, Qt::MouseButtons held = Qt::NoButton)
 {
-    TImage* image = Form1->ui->Image5;
+    TImage* image = Image(Form1, "Image5");
     QMouseEvent move(QEvent::MouseMove, QPointF(p), image->mapToGlobal(QPointF(p)), Qt::NoButton, held,
                      Qt::NoModifier);
     QApplication::sendEvent(image, &move);
@@ -179,7 +182,7 @@ inline void MoveToCell(int c, int r) { MoveTo(CellCentre(c, r)); }
 
 inline void ReleaseAt(QPoint p, Qt::MouseButton button = Qt::LeftButton)
 {
-    QTest::mouseRelease(Form1->ui->Image5, button, Qt::NoModifier, p);
+    QTest::mouseRelease(Image(Form1, "Image5"), button, Qt::NoModifier, p);
 }
 inline void ReleaseOnCell(int c, int r, Qt::MouseButton button = Qt::LeftButton)
 {
@@ -251,13 +254,12 @@ private:
             return;
         }
         if (top == OverForm) {
-            const Ui::TOverForm& ui = *OverForm->ui;
-            dialogs_.push_back({ui.Label1->text(), ui.Label1->x(), ui.Label4->isVisible(),
-                                ui.Edit1->text(), ui.Edit2->text()});
+            dialogs_.push_back({Label(OverForm, "Label1")->text(), Label(OverForm, "Label1")->x(), Label(OverForm, "Label4")->isVisible(),
+                                Edit(OverForm, "Edit1")->text(), Edit(OverForm, "Edit2")->text()});
             if (how_ == Close::CloseBox)
                 OverForm->close();
             else
-                QTest::mouseClick(ui.Button1, Qt::LeftButton);
+                QTest::mouseClick(Button(OverForm, "Button1"), Qt::LeftButton);
         } else if (auto* box = qobject_cast<QMessageBox*>(top)) {
             messages_.push_back({box->text(), box->windowTitle(), box->icon(),
                                  OverForm->isVisible()});
@@ -288,7 +290,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(scratch_.isValid());
-        OverForm->SetRecordDirectory(scratch_.path());
+        OverForm->SetProgramDirectory(scratch_.path());
         ShowMainWindow();
         Game = zumu::GameState{};
         BestScore = 0.0;

@@ -1,4 +1,5 @@
-// The game-over dialog and the best-score record file beside the executable.
+// The game-over dialog: headline, this game's score, the best score so far,
+// and whether the record will be replaced.
 #pragma once
 
 #include <QDialog>
@@ -8,47 +9,42 @@ namespace Ui {
 class TOverForm;
 }
 
+// What the dialog reports, handed to it by whoever ends the game.
+struct GameResult {
+    double Score = 0.0;
+    QString ScoreText;  // the score as the main window shows it
+    int EndState = 1;   // 0 the board was cleared, 1 no move was left
+};
+
 class TOverForm : public QDialog {
     Q_OBJECT
 public:
     explicit TOverForm(QWidget* parent = nullptr);
     ~TOverForm() override;
 
-    // Shows the dialog and waits until it is closed.
-    int ShowModal();
+    // Shows the dialog for a game that has ended and waits until it closes.
+    int ShowModal(const GameResult& result);
 
     void FormShow();
     void FormHide();
     void Button1Click();
 
-    // Where the record file lives; empty (the default) means beside the
-    // executable. Tests point it at a scratch directory.
-    void SetRecordDirectory(const QString& directory) { recordDirectory_ = directory; }
+    // The folder the record is looked for beside; empty (the default) means
+    // the running executable's. Tests point it at a scratch folder.
+    void SetProgramDirectory(const QString& directory) { programDirectory_ = directory; }
     QString RecordFilePath() const;
-
-    Ui::TOverForm* ui;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QString recordDirectory_;
+    Ui::TOverForm* ui;
+    GameResult result_;
+    QString programDirectory_;
 };
 
 extern TOverForm* OverForm;
 
 // The best score as last read from the record file.
 extern double BestScore;
-
-inline constexpr char RecordFileName[] = "ZumuGameSeiseki.txt";
-
-// Reads the first blank-separated token of the record file (at most 51
-// characters) into best. Returns false, with best 0, when the file cannot be
-// opened; a file without a token reads as 0. A token that is no number raises
-// EConvertError and leaves best alone.
-bool ReadRecord(const QString& path, double& best);
-
-// Replaces the record with score in "%f" form (six decimals, "." point, no
-// line end). The old file stays whole unless the new one is complete.
-bool WriteRecord(const QString& path, double score);

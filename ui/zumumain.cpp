@@ -6,6 +6,7 @@
 #include "platform/TImage.h"
 #include "ui/DesignFont.h"
 #include "ui/GameOver.h"
+#include "ui/ScoreText.h"
 #include "ui_zumumain.h"
 
 #include <QIcon>
@@ -158,8 +159,6 @@ void TForm1::Image5MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
     RedrawBoard();
 }
 
-void TForm1::SearchGroup(int d, int k, int r, int c) { zumu::SearchGroup(Game, d, k, r, c); }
-
 void TForm1::CheckEnd() { zumu::CheckEnd(Game); }
 
 void TForm1::EndOfGameStep()
@@ -168,22 +167,5 @@ void TForm1::EndOfGameStep()
     if (Game.EndState == 2) return;
     // No move left: the board freezes until the next Start.
     Game.Playing = 0;
-    if (OverForm) OverForm->ShowModal();
-}
-
-QString GroupDigits(double value, bool cut)
-{
-    QString text = FloatToStr(value);
-    if (cut) {
-        const qsizetype dot = text.indexOf(QLatin1Char('.'));
-        if (dot >= 0) text.truncate(dot);
-    }
-    const qsizetype len = text.size();
-    QString result;
-    result.reserve(len + len / 4);
-    for (qsizetype p = 0; p < len; ++p) {
-        if (p >= 1 && (len - p) % 4 == 0) result += QLatin1Char(',');
-        result += text[p];
-    }
-    return result;
+    if (OverForm) OverForm->ShowModal({Game.Score, ui->Edit1->text(), Game.EndState});
 }

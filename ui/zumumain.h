@@ -1,5 +1,4 @@
-// The main window: header fields, the board picture and its handlers,
-// and the score text.
+// The main window: header fields, the board picture and its handlers.
 #pragma once
 
 #include "rules/board.h"
@@ -23,7 +22,6 @@ public:
     void Image5MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
     void Image5MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
 
-    void SearchGroup(int d, int k, int r, int c);
     void CheckEnd();
 
     // Copies a tile image into cell (c, r) of the board picture. Every
@@ -31,9 +29,9 @@ public:
     void DrawCell(const TImage* source, int c, int r);
     void RedrawBoard();
 
+private:
     Ui::TForm1* ui;
 
-private:
     const TImage* TileImage(int kind, bool marked) const;
     void ShowCounts();
     void EndOfGameStep();
@@ -41,12 +39,8 @@ private:
 
 extern TForm1* Form1;
 
-// The one game of this process, read and written by both windows.
+// The one game of this process.
 extern zumu::GameState Game;
 
 // Cell size of the board picture, in pixels.
 inline constexpr int CellSize = 33;
-
-// The score's digits grouped by four from the right ("6400,0000,0000").
-// With cut, a fraction is dropped first.
-QString GroupDigits(double value, bool cut);
