@@ -105,8 +105,8 @@ BENCHMARK(BM_MemcpyLowerBound);
 // Full redraws whose highlight moves between two groups each time. With
 // memo, the cells that keep their picture are answered from the copy memo,
 // as in play. Without it (the canvas counts as drawn on by someone else
-// each time) every cell's pixels are compared and, where they differ,
-// copied: the figure to read against the memcpy lower bound.
+// each time) all 350 cells' pixels are copied and queued for repaint: the
+// figure to read against the memcpy lower bound.
 void Redraws(benchmark::State& state, bool memo)
 {
     const zumu::GameState board = DealtBoard();

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-// Message box flags, with the values of the classic desktop API.
+// Message box flags: an icon and the buttons, combined with |.
 inline constexpr int MB_OK = 0x00;
 inline constexpr int MB_ICONERROR = 0x10;
 inline constexpr int MB_ICONQUESTION = 0x20;
@@ -23,7 +23,7 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    // Maps the design's Windows fonts onto metric-compatible Debian fonts.
+    // Maps the windows' design font onto the Japanese gothic Debian ships.
     void Initialize();
 
     // Creates a window owned by the application. The first one created is the

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game, its tests and benchmarks need, when
-# any is missing, then configures the build directory given as $1.
+# Installs the Debian packages the game, its tests and benchmarks need, those
+# that are missing only (as root, or through sudo).
 set -euo pipefail
 
 packages=(

@@ -4,25 +4,39 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-chmod 0700 "$XDG_RUNTIME_DIR"
 jobs=$(nproc)
+
+# Scratch space of this run alone: the runtime folder Qt wants and every
+# test's temporary files. It goes when the run ends, with whatever a crashed
+# test left in it (an immutable flag included).
+scratch=$(mktemp -d)
+cleanup() {
+  chattr -R -i "$scratch" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+export XDG_RUNTIME_DIR=$scratch/runtime TMPDIR=$scratch/tmp
+mkdir -m 0700 "$XDG_RUNTIME_DIR" "$TMPDIR"
+export QT_QPA_PLATFORM=offscreen
 
 # A German locale, private to the build, proves the conversions ignore it.
 for dir in build build-asan; do
   mkdir -p "$dir/locale"
-  [ -d "$dir/locale/de_DE.UTF-8" ] ||
-    localedef -i de_DE -f UTF-8 "$dir/locale/de_DE.UTF-8" >/dev/null 2>&1 || true
+  [ -d "$dir/locale/de_DE.UTF-8" ] && continue
+  if ! localedef -i de_DE -f UTF-8 "$dir/locale/de_DE.UTF-8" >/dev/null; then
+    echo "test.sh: cannot build the de_DE.UTF-8 locale that the conversion tests need" >&2
+    exit 1
+  fi
 done
 
+# Every test has a time limit; this one covers any test added without.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure --timeout 300 -j"$jobs"
 
 # Any sanitizer report fails the run, leaks included.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZUMU_SANITIZE=ON -DZUMU_BUILD_BENCH=OFF
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$jobs"

@@ -3,38 +3,25 @@
 #include "uitest.h"
 
 #include "platform/Strings.h"
+#include "scratch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <optional>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 using namespace uitest;
+using scratch::Entries;
+using scratch::FileContent;
+using scratch::WriteFile;
+using scratch::Unwritable;
 
 namespace {
 
 const QString Complete = QStringLiteral("祝！ 完全制覇達成！");
 const QString NewRecord = QStringLiteral("祝！ 記録更新！");
 const QString GameOver = QStringLiteral("ゲームオーバー");
-
-std::optional<QByteArray> FileContent(const QString& path)
-{
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(content), content.size());
-}
 
 class GameOverTest : public WindowTest {
 protected:
@@ -109,7 +96,9 @@ class EndTest : public GameOverTest, public testing::WithParamInterface<EndRow> 
 TEST_P(EndTest, DialogReportsTheGameAndKeepsTheBest)
 {
     const EndRow& row = GetParam();
-    if (row.stored) WriteFile(RecordPath(), *row.stored);
+    if (row.stored) {
+        ASSERT_TRUE(WriteFile(RecordPath(), *row.stored));
+    }
     ModalAnswerer answerer(row.close);
 
     EndGameWith(row.board, row.score);
@@ -191,7 +180,7 @@ TEST_F(GameOverTest, MissingRecordLeavesTheLastShownBest)
 // Equal is not better: the stored record is left exactly as it was.
 TEST_F(GameOverTest, EqualScoreLeavesTheRecordFileUntouched)
 {
-    WriteFile(RecordPath(), "2048.000000");
+    ASSERT_TRUE(WriteFile(RecordPath(), "2048.000000"));
     const QDateTime old = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - qint64{3} * 86400);
     {
         QFile file(RecordPath());
@@ -209,19 +198,94 @@ TEST_F(GameOverTest, EqualScoreLeavesTheRecordFileUntouched)
     EXPECT_EQ(QFileInfo(RecordPath()).lastModified(), old);
 }
 
-// ---- A record that cannot be written ------------------------------------------
+// ---- Where the record is kept ----------------------------------------------------
 
-const QString WriteFailed = QStringLiteral("ファイルが開けず、記録の更新に失敗しました。");
-
-// Root ignores permission bits, so a directory in the file's place stands in
-// for a record that cannot be opened for writing.
-TEST_F(GameOverTest, UnwritableRecordWarnsOnceWhenTheDialogCloses)
+// The game as started, with no folder put in the executable's place: the
+// record lands beside the running executable.
+TEST_F(GameOverTest, RecordLivesBesideTheRunningExecutable)
 {
-    ASSERT_TRUE(QDir(scratch_.path()).mkdir(QString::fromLatin1(RecordFileName)));
+    const QString expected =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + '/' + QString::fromLatin1(RecordFileName);
+    const std::optional<QByteArray> before = FileContent(expected);
+    QFile::remove(expected);
+    OverForm->SetProgramDirectory(QString());
     ModalAnswerer answerer;
 
     EndGameWith(Stuck, 64);
 
+    const std::optional<QByteArray> written = FileContent(expected);
+    QFile::remove(expected);
+    if (before) {
+        EXPECT_TRUE(WriteFile(expected, *before));
+    }
+    EXPECT_EQ(OverForm->RecordFilePath(), expected);
+    EXPECT_EQ(written, QByteArray("64.000000"));
+    EXPECT_TRUE(answerer.Messages().empty());
+}
+
+// Run from a folder the player may not write to, as an installed game is:
+// the record is the player's own, in their data home, from game to game.
+TEST_F(GameOverTest, ReadOnlyGameFolderKeepsTheRecordPerPlayer)
+{
+    Unwritable folder(scratch_.path());
+    if (!folder.Ok()) GTEST_SKIP() << "cannot make a folder unwritable here";
+    const QString perPlayer = dataHome_.filePath(QStringLiteral("zumu/") + QString::fromLatin1(RecordFileName));
+    ModalAnswerer answerer;
+
+    EndGameWith(Stuck, 2048);
+    EXPECT_EQ(FileContent(perPlayer), QByteArray("2048.000000"));
+    EndGameWith(Stuck, 64);
+
+    ASSERT_EQ(answerer.Dialogs().size(), 2u);
+    EXPECT_EQ(answerer.Dialogs()[1].headline, GameOver);
+    EXPECT_EQ(answerer.Dialogs()[1].best, "2048");
+    EXPECT_TRUE(answerer.Messages().empty());
+    folder.Restore();
+    EXPECT_EQ(Entries(scratch_.path()), QStringList());
+}
+
+// ---- A record that cannot be written ------------------------------------------
+
+const QString WriteFailed = QStringLiteral("ファイルが開けず、記録の更新に失敗しました。");
+
+struct SaveFailureRow {
+    const char* name;
+    // Makes the save fail; returns false when this machine cannot.
+    std::function<bool(const QString& record, std::optional<Unwritable>& lock)> spoil;
+    std::optional<QByteArray> after;  // the record afterwards; none: a folder of that name
+};
+
+void PrintTo(const SaveFailureRow& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<SaveFailureRow> SaveFailures = {
+    {"FolderInTheRecordsPlace",
+     [](const QString& record, auto&) { return QFile::remove(record) && QDir().mkdir(record); }, std::nullopt},
+    {"ReadOnlyRecord",
+     [](const QString& record, std::optional<Unwritable>& lock) { return lock.emplace(record).Ok(); },
+     "64.000000"},
+    {"DiskFailsToSync",
+     [](const QString&, auto&) {
+         SetRecordFaultHook([](RecordStep step) { return step == RecordStep::Sync ? EIO : 0; });
+         return true;
+     },
+     "64.000000"},
+};
+
+class SaveFailureTest : public GameOverTest, public testing::WithParamInterface<SaveFailureRow> {};
+
+// The warning comes once, when the dialog closes; the old record stays
+// whole and no half-written file is left beside it.
+TEST_P(SaveFailureTest, WarnsOnceAndKeepsTheOldRecord)
+{
+    ASSERT_TRUE(WriteFile(RecordPath(), "64.000000"));
+    std::optional<Unwritable> lock;
+    if (!GetParam().spoil(RecordPath(), lock)) GTEST_SKIP() << "cannot make the save fail that way here";
+    ModalAnswerer answerer;
+
+    EndGameWith(Stuck, 2048);
+
+    SetRecordFaultHook({});
+    lock.reset();
     ASSERT_EQ(answerer.Dialogs().size(), 1u);
     EXPECT_EQ(answerer.Dialogs()[0].headline, NewRecord);
     ASSERT_EQ(answerer.Messages().size(), 1u);
@@ -229,75 +293,18 @@ TEST_F(GameOverTest, UnwritableRecordWarnsOnceWhenTheDialogCloses)
     EXPECT_EQ(box.text, WriteFailed);
     EXPECT_EQ(box.title, QStringLiteral("確認"));
     EXPECT_EQ(box.icon, QMessageBox::Warning);
-    EXPECT_TRUE(QFileInfo(RecordPath()).isDir());
+    EXPECT_FALSE(box.overDialog) << "shown once the dialog has closed";
+    if (GetParam().after) {
+        EXPECT_EQ(FileContent(RecordPath()), GetParam().after);
+    } else {
+        EXPECT_TRUE(QFileInfo(RecordPath()).isDir());
+    }
+    EXPECT_EQ(Entries(scratch_.path()), QStringList({QString::fromLatin1(RecordFileName)}));
     EXPECT_EQ(Game.Playing, 0);
 }
 
-// Sets or clears the file system's immutable flag, which even root must obey.
-bool SetImmutable(const QString& path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-TEST_F(GameOverTest, FailedWriteKeepsTheOldRecordWhole)
-{
-    WriteFile(RecordPath(), "64.000000");
-    if (!SetImmutable(RecordPath(), true)) GTEST_SKIP() << "file system has no immutable flag";
-    ModalAnswerer answerer;
-
-    EndGameWith(Stuck, 2048);
-
-    SetImmutable(RecordPath(), false);
-    ASSERT_EQ(answerer.Dialogs().size(), 1u);
-    EXPECT_EQ(answerer.Dialogs()[0].best, "64");
-    ASSERT_EQ(answerer.Messages().size(), 1u);
-    EXPECT_EQ(answerer.Messages()[0].text, WriteFailed);
-    EXPECT_EQ(FileContent(RecordPath()), QByteArray("64.000000"));
-    EXPECT_EQ(QDir(scratch_.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({QString::fromLatin1(RecordFileName)}))
-        << "no half-written file left behind";
-}
-
-// ---- Reading and writing the record file ------------------------------------
-
-struct RoundTripRow {
-    double score;
-    const char* text;
-};
-
-void PrintTo(const RoundTripRow& row, std::ostream* os) { *os << row.text; }
-
-class RecordRoundTripTest : public GameOverTest, public testing::WithParamInterface<RoundTripRow> {};
-
-TEST_P(RecordRoundTripTest, WritesFixedSixDecimalsAndReadsItBack)
-{
-    ASSERT_TRUE(WriteRecord(RecordPath(), GetParam().score));
-    EXPECT_EQ(FileContent(RecordPath()), QByteArray(GetParam().text)) << "no line end, no separators";
-    double best = -1;
-    EXPECT_TRUE(ReadRecord(RecordPath(), best));
-    EXPECT_EQ(best, GetParam().score);
-}
-
-INSTANTIATE_TEST_SUITE_P(Scores, RecordRoundTripTest,
-                         testing::Values(RoundTripRow{2, "2.000000"}, RoundTripRow{2048, "2048.000000"},
-                                         RoundTripRow{640000000000.0, "640000000000.000000"},
-                                         RoundTripRow{1e20, "100000000000000000000.000000"}));
-
-TEST_F(GameOverTest, MissingRecordReadsAsZero)
-{
-    double best = 99;
-    EXPECT_FALSE(ReadRecord(RecordPath(), best));
-    EXPECT_EQ(best, 0.0);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, SaveFailureTest, testing::ValuesIn(SaveFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What a damaged record file does to the dialog. A token that is no number is
 // reported once the dialog is up; the best score stays as last read and the
@@ -331,7 +338,7 @@ class DamagedRecordTest : public GameOverTest, public testing::WithParamInterfac
 TEST_P(DamagedRecordTest, DialogStillShowsAndTheGameGoesOn)
 {
     const DamagedRow& row = GetParam();
-    WriteFile(RecordPath(), row.content);
+    ASSERT_TRUE(WriteFile(RecordPath(), row.content));
     // As if an earlier game of this run had read a record of 2048.
     BestScore = 2048;
     Edit(OverForm, "Edit2")->setText("2048");

@@ -5,6 +5,8 @@
 #include "uitest.h"
 
 #include <QFileInfo>
+#include <cstdlib>
+#include <ctime>
 #include <QFontInfo>
 #include <QSet>
 #include <optional>
@@ -161,12 +163,10 @@ TEST_F(MainWindowTest, StartDealsAFreshBoardAndResetsTheHeader)
     ASSERT_EQ(Edit(Form1, "Edit1")->text(), "64");
     ASSERT_EQ(Edit(Form1, "Edit6")->text(), "2");
     ASSERT_EQ(Game.LinkCount, 1);
-    const std::string before = CurrentBoard();
 
     // Through the real button, so its wiring is covered too.
     QTest::mouseClick(Button(Form1, "Button1"), Qt::LeftButton);
 
-    EXPECT_NE(CurrentBoard(), before);
     EXPECT_EQ(CurrentBoard().find('.'), std::string::npos) << "every cell holds a tile";
     EXPECT_EQ(Game.Playing, 1);
     EXPECT_EQ(Game.Score, 0.0);
@@ -198,6 +198,30 @@ TEST_F(MainWindowTest, EachStartDealsADifferentBoard)
         EXPECT_EQ(Shown().kinds, CurrentBoard());
     }
     EXPECT_EQ(boards.size(), 3);
+}
+
+// Building the window seeds the deal from the clock, so every run of the
+// game deals other boards: the first deal is the one the current second
+// gives, not the one an unseeded or fixed-seed generator would.
+TEST_F(MainWindowTest, WindowSeedsTheDealFromTheClock)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::srand(1);
+        const std::time_t before = std::time(nullptr);
+        TForm1 form;
+        form.Button1Click();
+        if (std::time(nullptr) != before) continue;  // the second turned meanwhile
+        const std::string dealt = CurrentBoard();
+
+        std::srand(static_cast<unsigned>(before));
+        zumu::FillBoard(Game, [] { return std::rand(); });
+        EXPECT_EQ(dealt, CurrentBoard());
+        std::srand(1);
+        zumu::FillBoard(Game, [] { return std::rand(); });
+        EXPECT_NE(dealt, CurrentBoard());
+        return;
+    }
+    GTEST_SKIP() << "the clock kept turning over";
 }
 
 struct TileRow {

@@ -179,7 +179,7 @@ TEST_F(PlayTest, MovementAfterTheGameEndedChangesNothing)
 
 // A button held down and dragged off the board keeps reporting positions;
 // none of them may index the board or leave a selection behind.
-class OffBoardTest : public PlayTest, public testing::WithParamInterface<QPoint> {};
+class OffBoardTest : public PlayTest, public testing::WithParamInterface<QPointF> {};
 
 TEST_P(OffBoardTest, SelectsNothing)
 {
@@ -192,15 +192,17 @@ TEST_P(OffBoardTest, SelectsNothing)
     EXPECT_EQ(Game.LinkCount, 0);
     EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
     EXPECT_EQ(Shown().highlight, FullPicture({}));
-    ReleaseAt(GetParam());
+    ReleaseAt(GetParam().toPoint());
     EXPECT_EQ(CurrentBoard(), FullPicture(GroupBoard)) << "a release out there clears nothing";
     EXPECT_EQ(Edit(Form1, "Edit1")->text(), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, OffBoardTest,
-                         testing::Values(QPoint(-1, 440), QPoint(10, -1), QPoint(-40, -40),
-                                         QPoint(825, 440), QPoint(10, 462), QPoint(825, 462),
-                                         QPoint(5000, 100), QPoint(-5000, 100), QPoint(100, 5000)));
+                         testing::Values(QPointF(-1, 440), QPointF(10, -1), QPointF(-40, -40),
+                                         QPointF(825, 440), QPointF(10, 462), QPointF(825, 462),
+                                         QPointF(5000, 100), QPointF(-5000, 100), QPointF(100, 5000),
+                                         // Half a pixel left of the group of five in column 0.
+                                         QPointF(-0.5, 412)));
 
 // ---- Release --------------------------------------------------------------------
 

@@ -526,6 +526,12 @@ const ClearCase clearCases[] = {
       "uuuZ"},
      0, 1,
      {"MZ"}},
+    // Column 23 empties while column 24 still holds a tile.
+    {"SecondToLastColumn",
+     {".......................o.",
+      "ZMZMZMZMZMZMZMZMZMZMZMZoM"},
+     23, 1,
+     {"ZMZMZMZMZMZMZMZMZMZMZMZM"}},
     {"LastColumnsAtTheRightEdge",
      {"ZMZMZMZMZMZMZMZMZMZMZMZoo"},
      23, 0,

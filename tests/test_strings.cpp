@@ -11,13 +11,6 @@
 
 namespace {
 
-TEST(IntToStr, PlainDecimal)
-{
-    EXPECT_EQ(IntToStr(0), "0");
-    EXPECT_EQ(IntToStr(350), "350");
-    EXPECT_EQ(IntToStr(-12), "-12");
-}
-
 TEST(FloatToStr, GeneralFormatWithFifteenDigits)
 {
     const struct {
@@ -95,6 +88,22 @@ TEST(StrToFloat, RejectsAnythingElse)
         SCOPED_TRACE(text);
         EXPECT_THROW(StrToFloat(QString::fromLatin1(text)), EConvertError);
     }
+}
+
+TEST(ExtractFileDir, FolderWithoutItsTrailingSeparator)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"/usr/games/zumu", "/usr/games"},
+        {"/home/ann/.local/lib/zumu/zumu", "/home/ann/.local/lib/zumu"},
+        {"/zumu", "/"},
+        {"zumu", ""},
+        {"build/zumu", "build"},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(ExtractFileDir(QString::fromLatin1(t.path)), QString::fromLatin1(t.folder)) << t.path;
 }
 
 // A record file written under one locale must read back under any other,

@@ -1,8 +1,7 @@
 // Test entry point for the window tests: builds the application and both
 // windows the way the game's own main does, then runs the tests.
 #include "platform/Application.h"
-#include "ui/GameOver.h"
-#include "ui/zumumain.h"
+#include "uitest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,8 @@ int main(int argc, char** argv)
     app.Initialize();
     app.CreateForm(Form1);
     app.CreateForm(OverForm);
+    uitest::UnexpectedModalGuard guard;
+    app.installEventFilter(&guard);
 
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,6 +32,7 @@
 inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QPoint& p, std::ostream* os) { *os << '(' << p.x() << ", " << p.y() << ')'; }
+inline void PrintTo(const QPointF& p, std::ostream* os) { *os << '(' << p.x() << ", " << p.y() << ')'; }
 
 namespace uitest {
 
@@ -171,10 +173,10 @@ inline QPoint CellCentre(int c, int r) { return {c * CellSize + CellSize / 2, r 
 
 // A pointer movement over the board picture, delivered to it directly: with
 // a button held it also reaches positions outside the picture, as a drag does.
-inline void MoveTo(QPoint p, Qt::MouseButtons held = Qt::NoButton)
+inline void MoveTo(QPointF p, Qt::MouseButtons held = Qt::NoButton)
 {
     TImage* image = Image(Form1, "Image5");
-    QMouseEvent move(QEvent::MouseMove, QPointF(p), image->mapToGlobal(QPointF(p)), Qt::NoButton, held,
+    QMouseEvent move(QEvent::MouseMove, p, image->mapToGlobal(p), Qt::NoButton, held,
                      Qt::NoModifier);
     QApplication::sendEvent(image, &move);
 }
@@ -217,10 +219,17 @@ public:
 
     explicit ModalAnswerer(Close how = Close::OkButton) : how_(how)
     {
+        ++active_;
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
         timer_.start();
     }
+    ~ModalAnswerer() { --active_; }
+    ModalAnswerer(const ModalAnswerer&) = delete;
+    ModalAnswerer& operator=(const ModalAnswerer&) = delete;
+
+    // Whether some test is ready to answer a modal window right now.
+    static bool Active() { return active_ > 0; }
 
     const std::vector<DialogSeen>& Dialogs() const { return dialogs_; }
     const std::vector<MessageSeen>& Messages() const { return messages_; }
@@ -273,6 +282,7 @@ private:
         }
     }
 
+    static inline int active_ = 0;
     Close how_;
     QTimer timer_;
     bool busy_ = false;
@@ -281,16 +291,39 @@ private:
     std::vector<MessageSeen> messages_;
 };
 
+// Installed on the application for the whole run: a modal window that no
+// answerer is waiting for would block the test until the time limit, so it
+// fails the test at once and is shut.
+class UnexpectedModalGuard : public QObject {
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !object->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(object);
+        if (!window->isWindow() || !window->isModal() || ModalAnswerer::Active()) return false;
+        auto* box = qobject_cast<QMessageBox*>(window);
+        ADD_FAILURE() << "unexpected modal window " << window->metaObject()->className() << " \""
+                      << (box ? box->text() : window->windowTitle()) << "\"";
+        QTimer::singleShot(0, window, [window] {
+            if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+            else window->close();
+        });
+        return false;
+    }
+};
+
 // ---- Fixture ------------------------------------------------------------------
 
-// Every window test keeps the record file in its own scratch directory and
+// Every window test keeps the record file in its own scratch directory, as
+// if the game ran from there, with a per-player data home of its own, and
 // starts from a fresh game state with the main window on screen.
 class WindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(scratch_.isValid());
+        ASSERT_TRUE(scratch_.isValid() && dataHome_.isValid());
         OverForm->SetProgramDirectory(scratch_.path());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
         ShowMainWindow();
         Game = zumu::GameState{};
         BestScore = 0.0;
@@ -299,6 +332,7 @@ protected:
     QString RecordPath() const { return OverForm->RecordFilePath(); }
 
     QTemporaryDir scratch_;
+    QTemporaryDir dataHome_;
 };
 
 }  // namespace uitest
