@@ -5,7 +5,7 @@
 # starts from the unpacked package as an ordinary player, writing nothing.
 # Usage: package_check.sh DIR
 set -euo pipefail
-dir=$1
+dir=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 id=io.github.zumu_game.zumu
@@ -18,17 +18,21 @@ changes=("$dir"/zumu_*.changes)
 . "$here/player.sh"
 cleanup() { chmod -R u+w "$player_dir" 2>/dev/null || true; rm -rf "$player_dir"; }
 trap cleanup EXIT
-# The player reads the package from a copy, wherever the build is.
+# The player reads the package from a copy, and works in a folder of theirs:
+# the tree may be where they cannot go (lintian fails to return there).
+cd "$player_dir"
 mkdir "$player_dir/pkg"
 cp "$dir"/*.deb "$dir"/*.changes "$dir"/*.buildinfo "$player_dir/pkg/"
 chmod -R a+rX "$player_dir/pkg"
 deb="$player_dir/pkg/$(basename "${debs[0]}")"
 
 echo "--- lintian"
-# Informational tags are shown too, and overridden ones with the reason
-# debian/zumu.lintian-overrides gives.
-"${as_player[@]}" lintian --fail-on error,warning --display-info --show-overrides \
+# Informational tags are shown too. (With --show-overrides lintian would
+# fail on overridden tags as well; the overrides are listed below instead.)
+"${as_player[@]}" lintian --fail-on error,warning --display-info \
   "$player_dir/pkg/$(basename "${changes[0]}")" || fail "lintian"
+echo "lintian overrides, with their reasons:"
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/overrides/zumu | sed 's/^/  /'
 
 echo "--- build log"
 # Every compile and link line carried Debian's hardening flags.

@@ -27,8 +27,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The game runs from a copy the player can reach, wherever the build is.
+# The player runs copies, which they can reach wherever the tree is.
 install -m 0755 "$game" "$player_dir/zumu"
+install -m 0644 "$here/virtual_pointer.py" "$player_dir/virtual_pointer.py"
 install -m 0644 "$here/wayland_lsan.supp" "$player_dir/lsan.supp"
 cat >"$player_dir/sway.conf" <<'EOF'
 xwayland disable
@@ -60,7 +61,7 @@ wl=("${as_player[@]}" WAYLAND_DISPLAY="$display" SWAYSOCK="$sock")
 msg() { "${wl[@]}" swaymsg "$@" >/dev/null; }
 
 # A seat has a pointer only while some pointing device is plugged in.
-"${wl[@]}" python3 "$here/virtual_pointer.py" >"$player_dir/pointer.log" 2>&1 &
+"${wl[@]}" python3 "$player_dir/virtual_pointer.py" >"$player_dir/pointer.log" 2>&1 &
 pids+=("$!")
 for _ in $(seq 50); do
   grep -q ready "$player_dir/pointer.log" && break
