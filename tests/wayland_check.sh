@@ -69,6 +69,11 @@ for _ in $(seq 50); do
 done
 grep -q ready "$player_dir/pointer.log" || { cat "$player_dir/pointer.log"; fail "no virtual pointer"; }
 
+window_of() {  # window_of PID: the game's mapped window in sway's tree, as JSON
+  "${wl[@]}" swaymsg -t get_tree |
+    jq -c --argjson pid "$1" 'first(.. | objects | select(.pid? == $pid and .visible?))' || true
+}
+
 click() {  # click X Y, in the compositor's layout coordinates
   msg seat - cursor set "$1" "$2"
   msg seat - cursor press button1
@@ -114,8 +119,7 @@ for scale in 1 2; do
 
   view=""
   for _ in $(seq 100); do
-    view=$("${wl[@]}" swaymsg -t get_tree |
-      jq -c --argjson pid "$game_pid" 'first(.. | objects | select(.pid? == $pid and .visible?))' || true)
+    view=$(window_of "$game_pid")
     [ -n "$view" ] && break
     kill -0 "$game_pid" 2>/dev/null || { cat "$player_dir/game.log"; fail "the game exited"; }
     sleep 0.1
@@ -146,13 +150,24 @@ for scale in 1 2; do
 
   click $((x + 728 + 52)) $((y + 8 + 16))  # 終了 (Quit)
   for _ in $(seq 50); do
+    [ -n "$(window_of "$game_pid")" ] || break
+    sleep 0.1
+  done
+  if [ -n "$(window_of "$game_pid")" ]; then
+    "${wl[@]}" grim "$player_dir/run/screen.png"
+    cp "$player_dir/run/screen.png" "wayland-scale$scale-quit.png"
+    fail "Quit did not close the window (screen: wayland-scale$scale-quit.png)"
+  fi
+  # The window has gone; the process ends right after, or it hangs in its
+  # teardown: then its threads' states (and stacks, with gdb) tell where.
+  for _ in $(seq 300); do
     kill -0 "$game_pid" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$game_pid" 2>/dev/null; then
-    "${wl[@]}" grim "$player_dir/run/screen.png"
-    cp "$player_dir/run/screen.png" "wayland-scale$scale-quit.png"
-    fail "Quit did not end the game (screen: wayland-scale$scale-quit.png)"
+    grep -H State /proc/"$game_pid"/task/*/status || true
+    ! command -v gdb >/dev/null || gdb -batch -p "$game_pid" -ex "thread apply all bt" 2>&1 | grep '^#' || true
+    fail "the window closed, but the game had not ended 30 s later"
   fi
   rc=0
   wait "$game_pid" || rc=$?
