@@ -32,7 +32,7 @@ echo "Building zumu $version (log: $log)"
 # the packaging tools would not, so it fails here. Except one: CMake lists
 # the -D variables the project never read, and debhelper passes a few that
 # only some projects use. One of debian/rules' own there is a typo, though.
-unused=$(awk '/Manually-specified variables were not used/ { on = 1; next }
+unused=$(awk '/variables were not used by the project/ { on = 1; next }
               on && /^ *$/ { next }
               on && /^    [A-Za-z0-9_]+$/ { print $1; next }
               { on = 0 }' "$log")
