@@ -11,6 +11,9 @@ packages=(
   xvfb xauth xdotool      # to see or drive the window without a screen
   desktop-file-utils      # validates the desktop entry
   locales                 # a comma-decimal locale for the conversion tests
+  qt6-wayland             # the Wayland platform plugin
+  sway grim jq python3    # a headless compositor to run it under, screenshots
+  lintian appstream blhc  # check the Debian package and its build log
 )
 
 missing=()
