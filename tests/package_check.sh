@@ -2,7 +2,8 @@
 # Checks the Debian package that scripts/package.sh built into DIR as Debian
 # and a player's desktop would see it: lintian, the desktop entry and the
 # AppStream metainfo, the file list, the dependencies, and that the game
-# starts from the unpacked package as an ordinary player, writing nothing.
+# starts from the unpacked package as an ordinary player, writing nothing but
+# the record of a finished game, in the player's data folder.
 # Usage: package_check.sh DIR
 set -euo pipefail
 dir=$(cd "$1" && pwd)
@@ -121,13 +122,8 @@ rc=0
 [ "$before" = "$(find "$root" -printf '%p %s %T@\n' | sort)" ] || fail "the game wrote into the package's files"
 [ -z "$(ls -A "$data")" ] || fail "the game wrote to the data folder before any game ended: $(ls -A "$data")"
 
-# ---- RECORD HOOK ------------------------------------------------------------
-# Where a record-saving step belongs: play a game to its end as the player
-# (XDG_DATA_HOME="$data", the game at "$root$exec_line"), then check that the
-# best score is in "$data/zumu/ZumuGameSeiseki.txt" and that $root is as
-# $before lists it. Nothing finishes a game from a script yet, so this is not
-# run, and says so.
-echo "record step: not run (no way yet to finish a game from a script)"
-# ------------------------------------------------------------------------------
+echo "--- a game played to its end, as the player"
+bash "$here/play_to_end.sh" "$root$exec_line" || fail "a finished game's record was not kept"
+[ "$before" = "$(find "$root" -printf '%p %s %T@\n' | sort)" ] || fail "the game wrote into the package's files"
 
 echo "package check passed"

@@ -149,8 +149,7 @@ bool RewriteInPlace(const QByteArray& file, std::string_view bytes)
                          ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && Sync(fd);
     if (!written) {
         // Best effort: whatever made the write fail may stop this too.
-        if (WriteAllAt(fd, old)) (void)::ftruncate(fd, static_cast<off_t>(old.size()));
-        (void)::fsync(fd);
+        if (WriteAllAt(fd, old) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0) ::fsync(fd);
         ::close(fd);
         return false;
     }

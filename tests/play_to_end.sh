@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Plays the game at EXE to its end as an ordinary player, under an X server
+# of its own: Start, then the pointer swept over every cell, clicking, until
+# no move is left and the game-over dialog has been answered with OK. The
+# finished game's record must then be in the player's data folder
+# (~/.local/share/zumu/, the player's home being a scratch one), and Quit
+# must end the game cleanly.
+# Usage: play_to_end.sh EXE
+set -euo pipefail
+exe=$1
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "FAIL: $*"; exit 1; }
+
+. "$here/player.sh"
+display=:$((200 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x800x24 -ac -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" "${game:-}" 2>/dev/null || true; rm -rf "$player_dir"' EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+
+"${as_player[@]}" DISPLAY="$display" "$exe" >"$player_dir/game.log" 2>&1 &
+game=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name 'ver\.' | head -1 || true)
+[ -n "$window" ] || fail "the game's window did not appear"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+wx=$X wy=$Y
+xdotool mousemove $((wx + 60)) $((wy + 24)) click 1  # Start
+
+record="$player_dir/home/.local/share/zumu/ZumuGameSeiseki.txt"
+for _ in $(seq 60); do
+  sweep=()
+  for ((c = 0; c < 25; c++)); do
+    for ((r = 13; r >= 0; r--)); do
+      sweep+=(mousemove $((wx + 8 + 33 * c + 16)) $((wy + 48 + 33 * r + 16)) click 1)
+    done
+  done
+  xdotool "${sweep[@]}"
+  sleep 0.2
+  # The dialog opens over the board, where the sweep may click its OK itself.
+  [ -s "$record" ] && break
+  dialog=$(xdotool search --onlyvisible --name '^　ＺＵＭＵ を探せ！$' 2>/dev/null | head -1 || true)
+  if [ -n "$dialog" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    xdotool mousemove $((X + 488 + 52)) $((Y + 160 + 16)) click 1  # OK
+    break
+  fi
+done
+for _ in $(seq 50); do [ -s "$record" ] && break; sleep 0.1; done
+content=$(cat "$record" 2>/dev/null) || fail "no record in the player's data folder"
+[[ $content =~ ^[1-9][0-9]*\.000000$ ]] || fail "the record holds '$content'"
+echo "record: $content in ~/.local/share/zumu/"
+
+xdotool mousemove $((wx + 728 + 52)) $((wy + 24)) click 1  # Quit
+wait "$game" || { cat "$player_dir/game.log"; fail "the game did not end cleanly after Quit"; }
+game=
