@@ -24,8 +24,13 @@ struct Pictures {
         for (int y = 0; y < c.height(); ++y) {
             for (int x = 0; x < c.width(); ++x) {
                 const QRgb p = c.pixel(x, y);
-                text += p == qRgb(255, 255, 255) ? std::string(" .")
-                                                 : " " + std::to_string(qRed(p) / 10) + std::to_string(qGreen(p) / 10);
+                text += ' ';
+                if (p == qRgb(255, 255, 255)) {
+                    text += '.';
+                } else {
+                    text += std::to_string(qRed(p) / 10);
+                    text += std::to_string(qGreen(p) / 10);
+                }
             }
             text += '\n';
         }
