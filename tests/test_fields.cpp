@@ -1,0 +1,138 @@
+// The header and dialog fields headless: every text the game can put in a
+// field is drawn whole inside its frame, and a text too long for its field
+// shows its start.
+#include "uitest.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+using namespace uitest;
+
+namespace {
+
+// The pixels in which two pictures of the same size differ.
+QRect Difference(const QImage& a, const QImage& b)
+{
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Where a field draws the text: the field with the text against the field
+// without it. Leaves the field empty.
+QRect InkInField(QLineEdit* field, const QString& text)
+{
+    field->setText(QString());
+    const QImage empty = field->grab().toImage();
+    field->setText(text);
+    const QImage shown = field->grab().toImage();
+    field->setText(QString());
+    return Difference(empty, shown);
+}
+
+// The text's ink drawn freely, with nothing to cut it.
+QRect InkUncut(const QFont& font, const QString& text)
+{
+    QImage blank(600, 100, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QImage drawn = blank;
+    QPainter painter(&drawn);
+    painter.setFont(font);
+    painter.drawText(50, 70, text);
+    painter.end();
+    return Difference(blank, drawn);
+}
+
+// The field without its frame: where its text may draw.
+QRect InsideFrame(QLineEdit* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    return field->rect().adjusted(frame, frame, -frame, -frame);
+}
+
+QWidget* FormNamed(const char* name) { return std::string(name) == "Form1" ? static_cast<QWidget*>(Form1) : OverForm; }
+
+struct FieldRow {
+    const char* form;
+    const char* field;
+    std::vector<QString> texts;  // the widest the game puts there
+};
+
+void PrintTo(const FieldRow& row, std::ostream* os) { *os << row.form << '.' << row.field; }
+
+// Three digits of a count ("100" to "350"): "204" has the widest ink, "104"
+// reaches furthest right, "0" starts furthest left.
+const std::vector<QString> Counts = {"350", "204", "104", "100", "0"};
+const std::vector<QString> Scores = {"6400,0000,0000", "4444,4444,4444", "9999,9999,9999", "1280,0000,0000"};
+
+const std::vector<FieldRow> Fields = {
+    {"Form1", "Edit2", Counts},  {"Form1", "Edit3", Counts},   {"Form1", "Edit4", Counts},
+    {"Form1", "Edit5", Counts},  {"Form1", "Edit6", {"ZUMU!", "350"}}, {"Form1", "Edit1", Scores},
+    {"OverForm", "Edit1", Scores}, {"OverForm", "Edit2", Scores},
+};
+
+class FieldsTest : public WindowTest {};
+class WidestTextTest : public FieldsTest, public testing::WithParamInterface<FieldRow> {};
+
+TEST_P(WidestTextTest, WidestTextsAreDrawnWholeInsideTheFrame)
+{
+    QLineEdit* field = Edit(FormNamed(GetParam().form), GetParam().field);
+    const QString before = field->text();
+    const QRect inside = InsideFrame(field);
+    for (const QString& text : GetParam().texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QRect ink = InkInField(field, text);
+        EXPECT_TRUE(inside.contains(ink)) << "ink x " << ink.left() << ".." << ink.right() << ", y " << ink.top()
+                                          << ".." << ink.bottom() << "; inside the frame x " << inside.left()
+                                          << ".." << inside.right();
+        EXPECT_EQ(ink.size(), InkUncut(field->font(), text).size()) << "part of the text is cut off";
+    }
+    field->setText(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, WidestTextTest, testing::ValuesIn(Fields), [](const auto& info) {
+    return std::string(info.param.form) + info.param.field;
+});
+
+// Every count a board can hold, not only the widest: none is cut.
+TEST_F(FieldsTest, EveryCountFitsItsField)
+{
+    QLineEdit* field = Edit(Form1, "Edit2");
+    for (int count = 0; count <= zumu::Columns * zumu::Rows; ++count) {
+        const QString text = QString::number(count);
+        const QRect ink = InkInField(field, text);
+        ASSERT_EQ(ink.size(), InkUncut(field->font(), text).size()) << text.toStdString();
+        ASSERT_TRUE(InsideFrame(field).contains(ink)) << text.toStdString();
+    }
+}
+
+// A best score of 15 digits is wider than its field: it shows its first
+// characters, drawn exactly as they are when the text ends there, and is
+// cut at the end, short of the frame.
+TEST_F(FieldsTest, LongScoreShowsItsStart)
+{
+    QLineEdit* field = Edit(OverForm, "Edit2");
+    const QString before = field->text();
+    const QString longScore = QStringLiteral("999,9999,9999,9999");
+    const QString start = QStringLiteral("999,9999");
+
+    field->setText(start);
+    const QImage startShown = field->grab().toImage();
+    field->setText(longScore);
+    const QImage longShown = field->grab().toImage();
+    const QRect startInk = InkInField(field, start);
+    const QRect longInk = InkInField(field, longScore);
+    field->setText(before);
+
+    EXPECT_EQ(longInk.left(), startInk.left());
+    EXPECT_EQ(longShown.copy(startInk), startShown.copy(startInk)) << "the start must show as it is";
+    EXPECT_GE(longInk.right(), field->width() - 4) << "the text runs on to the end of the field";
+    EXPECT_TRUE(InsideFrame(field).contains(longInk)) << "cut inside the frame";
+}
+
+}  // namespace
