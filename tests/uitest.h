@@ -194,7 +194,7 @@ inline void ReleaseOnCell(int c, int r, Qt::MouseButton button = Qt::LeftButton)
 // What the game-over dialog showed when it was answered.
 struct DialogSeen {
     QString headline;
-    int headlineX = 0;
+    QImage picture;  // the dialog as drawn
     bool replaceNote = false;  // Label4, "the record will be replaced"
     QString score;             // Edit1
     QString best;              // Edit2
@@ -254,7 +254,7 @@ private:
             return;
         }
         if (top == OverForm) {
-            dialogs_.push_back({Label(OverForm, "Label1")->text(), Label(OverForm, "Label1")->x(), Label(OverForm, "Label4")->isVisible(),
+            dialogs_.push_back({Label(OverForm, "Label1")->text(), OverForm->grab().toImage(), Label(OverForm, "Label4")->isVisible(),
                                 Edit(OverForm, "Edit1")->text(), Edit(OverForm, "Edit2")->text()});
             if (how_ == Close::CloseBox)
                 OverForm->close();
