@@ -23,7 +23,8 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    // Maps the design's Windows fonts onto metric-compatible Debian fonts.
+    // Maps the design's Windows fonts onto the closest Debian fonts (IPA
+    // Gothic); their widths differ, see the README.
     void Initialize();
 
     // Creates a window owned by the application. The first one created is the

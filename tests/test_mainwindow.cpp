@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, TabKeyVisitsControlsInDesignOrder)
                                   "Button2", "Edit6"}));
 }
 
-TEST_F(MainWindowTest, DesignFontResolvesToMetricCompatibleGothic)
+TEST_F(MainWindowTest, DesignFontResolvesToIpaGothic)
 {
     EXPECT_EQ(QFontInfo(Label(Form1, "Label2")->font()).family(), "IPAPGothic");
     EXPECT_EQ(QFontInfo(Edit(Form1, "Edit1")->font()).family(), "IPAPGothic");
