@@ -51,24 +51,9 @@ void TImage::FillRect(const QRect& rect, QColor colour)
     update(rect);
 }
 
-void TImage::CopyRect(QPoint dest, const TImage& source, const QRect& src)
+void TImage::CopyRectAnew(QPoint dest, const TImage& source, const QRect& src)
 {
-    // The hover path copies every cell on every movement; most copies repeat
-    // what the cell already shows, and are answered from the memo alone.
     const int w = src.width(), h = src.height();
-    if (memoValidAt_ == version_ && src.size() == memoCell_) {
-        // Unsigned: a negative position falls out of range.
-        const unsigned col = static_cast<unsigned>(dest.x()) / static_cast<unsigned>(w);
-        const unsigned row = static_cast<unsigned>(dest.y()) / static_cast<unsigned>(h);
-        if (col < memoColumns_ && row < memoRows_ && static_cast<int>(col) * w == dest.x() &&
-            static_cast<int>(row) * h == dest.y()) {
-            const CopyMemo& memo = memo_[row * memoColumns_ + col];
-            if (memo.source == &source && memo.sourceVersion == source.version_ &&
-                memo.sourcePos == src.topLeft())
-                return;
-        }
-    }
-
     EnsureCanvas();
     const QImage& from = source.canvas_;
     const auto inside = [](const QImage& image, int x, int y, int width, int height) {
@@ -92,10 +77,13 @@ void TImage::CopyRect(QPoint dest, const TImage& source, const QRect& src)
         CopyPixels(target, from, origin);
         return;
     }
-    if (memoValidAt_ != version_ || memoCell_ != src.size()) {
-        memoCell_ = src.size();
+    if (memoValidAt_ != version_ || memoWidth_ != w || memoHeight_ != h) {
+        memoWidth_ = w;
+        memoHeight_ = h;
         memoColumns_ = static_cast<unsigned>(canvas_.width() / w);
         memoRows_ = static_cast<unsigned>(canvas_.height() / h);
+        memoPerWidth_ = ((quint64{1} << 32) + static_cast<quint64>(w) - 1) / static_cast<quint64>(w);
+        memoPerHeight_ = ((quint64{1} << 32) + static_cast<quint64>(h) - 1) / static_cast<quint64>(h);
         memo_.assign(size_t{memoColumns_} * memoRows_, {});
     }
     CopyPixels(target, from, origin);
@@ -130,8 +118,14 @@ void TImage::paintEvent(QPaintEvent* event)
     if (canvas_.isNull()) return;  // never drawn on: show nothing
     QPainter painter(this);
     // Rect by rect: two highlights far apart must not repaint all between.
-    for (const QRect& rect : event->region()) {
+    // A region of several rects clips the painter to a list of spans, and
+    // an image is then copied span by span, several times slower than under
+    // a single clip rect; so each rect is copied clipped to itself.
+    const QRegion& region = event->region();
+    const bool pieces = region.rectCount() > 1;
+    for (const QRect& rect : region) {
         const QRect area = rect & canvas_.rect();
+        if (pieces) painter.setClipRect(area);
         painter.drawImage(area, canvas_, area);
     }
 }

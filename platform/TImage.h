@@ -28,7 +28,17 @@ public:
     // Same-size copy of source's canvas rectangle src to this canvas at dest.
     // Copying what a cell already shows is answered from a memo and sends
     // nothing to the screen; only cells that receive a new picture repaint.
-    void CopyRect(QPoint dest, const TImage& source, const QRect& src);
+    void CopyRect(QPoint dest, const TImage& source, const QRect& src)
+    {
+        // The hover path copies every cell on every movement and most copies
+        // repeat what the cell shows: that answer is kept to a few
+        // comparisons, here in the caller.
+        if (const CopyMemo* memo = MemoFor(dest, src);
+            memo && memo->source == &source && memo->sourceVersion == source.version_ &&
+            memo->sourcePos == src.topLeft())
+            return;
+        CopyRectAnew(dest, source, src);
+    }
 
 signals:
     void MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
@@ -40,6 +50,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct CopyMemo;
+    void CopyRectAnew(QPoint dest, const TImage& source, const QRect& src);
+    const CopyMemo* MemoFor(QPoint dest, const QRect& src) const;
     void EnsureCanvas();
     void Changed() { version_ = ++versionCounter_; }
     // Copies the pixels and asks for a repaint of the target.
@@ -61,8 +74,27 @@ private:
         QPoint sourcePos;
     };
     std::vector<CopyMemo> memo_;
-    QSize memoCell_;
+    int memoWidth_ = 0, memoHeight_ = 0;  // the cell size of the grid
     unsigned memoColumns_ = 0;
     unsigned memoRows_ = 0;
+    // 2^32 / cell size, rounded up: a multiply and a shift give the column
+    // and row of a position on the grid without dividing.
+    quint64 memoPerWidth_ = 0, memoPerHeight_ = 0;
     quint64 memoValidAt_ = 0;
 };
+
+// The memo entry of the grid cell at dest, or null when dest is not on the
+// grid of src's size or the memo no longer holds.
+inline const TImage::CopyMemo* TImage::MemoFor(QPoint dest, const QRect& src) const
+{
+    if (memoValidAt_ != version_ || src.width() != memoWidth_ || src.height() != memoHeight_) return nullptr;
+    // Unsigned: a negative position lands far outside the grid. Exact for
+    // every multiple of the cell size; anything else fails the check below.
+    const auto x = static_cast<unsigned>(dest.x()), y = static_cast<unsigned>(dest.y());
+    const auto col = static_cast<unsigned>((x * memoPerWidth_) >> 32);
+    const auto row = static_cast<unsigned>((y * memoPerHeight_) >> 32);
+    if (col >= memoColumns_ || row >= memoRows_ || col * static_cast<unsigned>(memoWidth_) != x ||
+        row * static_cast<unsigned>(memoHeight_) != y)
+        return nullptr;
+    return &memo_[size_t{row} * memoColumns_ + col];
+}
