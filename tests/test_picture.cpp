@@ -87,4 +87,37 @@ TEST(CopyMemoTest, RepeatedCopySkipsButAChangedSourceIsCopiedAgain)
     EXPECT_EQ(p.canvas.Picture().pixel(2, 0), qRgb(7, 8, 9));
 }
 
+// The memo knows cells of its grid only: the same copy a pixel off the grid
+// lands across cells and must be drawn.
+TEST(CopyMemoTest, CopyOffTheGridIsDrawn)
+{
+    Pictures p;
+    p.canvas.CopyRect({2, 2}, p.source, {0, 0, 2, 2});
+    p.canvas.CopyRect({3, 3}, p.source, {0, 0, 2, 2});
+    EXPECT_EQ(p.Shown(), " . . . . . .\n . . . . . .\n . . 00 10 . .\n . . 01 00 10 .\n . . . 01 11 .\n");
+}
+
+// A repaint of cells far apart (the old and the new highlight) draws each of
+// them from the canvas and nothing in between.
+TEST(PicturePaintTest, ScatteredRegionShowsTheCanvasInItsRectsOnly)
+{
+    TImage picture;
+    picture.resize(8, 6);
+    QImage& canvas = picture.Canvas();
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) canvas.setPixel(x, y, qRgb(30 * x, 40 * y, 100));
+    QRegion region(0, 0, 2, 2);
+    region += QRect(5, 1, 3, 2);
+    region += QRect(3, 4, 2, 2);
+
+    QImage shown(8, 6, QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    picture.render(&shown, QPoint(), region);
+
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(shown.pixel(x, y), region.contains(QPoint(x, y)) ? canvas.pixel(x, y) : qRgb(0, 0, 0))
+                << x << ", " << y;
+}
+
 }  // namespace
