@@ -92,6 +92,29 @@ void TImage::CopyRectAnew(QPoint dest, const TImage& source, const QRect& src)
     memoValidAt_ = version_;
 }
 
+namespace {
+
+// Rows of a width known when compiling become plain vector moves, with no
+// loop over pieces.
+template <size_t Bytes>
+void CopyRows(uchar* d, const uchar* s, size_t toStride, size_t fromStride, int rows)
+{
+    for (int y = 0; y < rows; ++y, s += fromStride, d += toStride) std::memcpy(d, s, Bytes);
+}
+
+void CopyRows(uchar* d, const uchar* s, size_t toStride, size_t fromStride, int rows, size_t rowBytes)
+{
+    for (int y = 0; y < rows; ++y, s += fromStride, d += toStride) {
+        // Fixed-size pieces the compiler turns into plain vector moves: a
+        // library memcpy call per short row costs more than the copy.
+        size_t i = 0;
+        for (; i + 16 <= rowBytes; i += 16) std::memcpy(d + i, s + i, 16);
+        for (; i < rowBytes; i += sizeof(QRgb)) std::memcpy(d + i, s + i, sizeof(QRgb));
+    }
+}
+
+}  // namespace
+
 void TImage::CopyPixels(const QRect& target, const QImage& from, const QRect& origin)
 {
     const size_t rowBytes = static_cast<size_t>(origin.width()) * sizeof(QRgb);
@@ -102,13 +125,11 @@ void TImage::CopyPixels(const QRect& target, const QImage& from, const QRect& or
     // bits() once, not scanLine() per row: each of those checks for sharing.
     uchar* d = canvas_.bits() + static_cast<size_t>(target.y()) * toStride +
                static_cast<size_t>(target.x()) * sizeof(QRgb);
-    for (int y = 0; y < origin.height(); ++y, s += fromStride, d += toStride) {
-        // Fixed-size pieces the compiler turns into plain vector moves: a
-        // library memcpy call per short row costs more than the copy.
-        size_t i = 0;
-        for (; i + 16 <= rowBytes; i += 16) std::memcpy(d + i, s + i, 16);
-        for (; i < rowBytes; i += sizeof(QRgb)) std::memcpy(d + i, s + i, sizeof(QRgb));
-    }
+    // Whole board cells, the copy of every hover, get rows of their width.
+    if (rowBytes == CellRowBytes)
+        CopyRows<CellRowBytes>(d, s, toStride, fromStride, origin.height());
+    else
+        CopyRows(d, s, toStride, fromStride, origin.height(), rowBytes);
     Changed();
     update(target);
 }

@@ -8,6 +8,10 @@
 class TImage : public QWidget {
     Q_OBJECT
 public:
+    // The row of a 33-pixel cell of the game's board, in bytes: copies of
+    // that width get a path of their own.
+    static constexpr size_t CellRowBytes = 33 * sizeof(QRgb);
+
     explicit TImage(QWidget* parent = nullptr);
 
     // The drawing surface, created white at the control's size the first
