@@ -1,8 +1,13 @@
 // The header and dialog fields headless: every text the game can put in a
-// field is drawn whole inside its frame, and a text too long for its field
-// shows its start.
+// field is drawn whole inside its frame, a text too long for its field shows
+// its start, and the size field looks exactly like the other fields while
+// repainting only its inside.
 #include "uitest.h"
 
+#include "platform/TEdit.h"
+
+#include <QClipboard>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -10,6 +15,21 @@
 using namespace uitest;
 
 namespace {
+
+// The text of an edit field or of the size field, which is no line edit.
+QString TextOf(QWidget* field)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
+    return qobject_cast<TDisplayEdit*>(field)->text();
+}
+
+void SetTextOf(QWidget* field, const QString& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->setText(text);
+    else
+        qobject_cast<TDisplayEdit*>(field)->setText(text);
+}
 
 // The pixels in which two pictures of the same size differ.
 QRect Difference(const QImage& a, const QImage& b)
@@ -23,13 +43,13 @@ QRect Difference(const QImage& a, const QImage& b)
 
 // Where a field draws the text: the field with the text against the field
 // without it. Leaves the field empty.
-QRect InkInField(QLineEdit* field, const QString& text)
+QRect InkInField(QWidget* field, const QString& text)
 {
-    field->setText(QString());
+    SetTextOf(field, QString());
     const QImage empty = field->grab().toImage();
-    field->setText(text);
+    SetTextOf(field, text);
     const QImage shown = field->grab().toImage();
-    field->setText(QString());
+    SetTextOf(field, QString());
     return Difference(empty, shown);
 }
 
@@ -47,7 +67,7 @@ QRect InkUncut(const QFont& font, const QString& text)
 }
 
 // The field without its frame: where its text may draw.
-QRect InsideFrame(QLineEdit* field)
+QRect InsideFrame(QWidget* field)
 {
     QStyleOptionFrame option;
     option.initFrom(field);
@@ -81,8 +101,8 @@ class WidestTextTest : public FieldsTest, public testing::WithParamInterface<Fie
 
 TEST_P(WidestTextTest, WidestTextsAreDrawnWholeInsideTheFrame)
 {
-    QLineEdit* field = Edit(FormNamed(GetParam().form), GetParam().field);
-    const QString before = field->text();
+    QWidget* field = Control(FormNamed(GetParam().form), GetParam().field);
+    const QString before = TextOf(field);
     const QRect inside = InsideFrame(field);
     for (const QString& text : GetParam().texts) {
         SCOPED_TRACE(text.toStdString());
@@ -92,7 +112,7 @@ TEST_P(WidestTextTest, WidestTextsAreDrawnWholeInsideTheFrame)
                                           << ".." << inside.right();
         EXPECT_EQ(ink.size(), InkUncut(field->font(), text).size()) << "part of the text is cut off";
     }
-    field->setText(before);
+    SetTextOf(field, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, WidestTextTest, testing::ValuesIn(Fields), [](const auto& info) {
@@ -133,6 +153,102 @@ TEST_F(FieldsTest, LongScoreShowsItsStart)
     EXPECT_EQ(longShown.copy(startInk), startShown.copy(startInk)) << "the start must show as it is";
     EXPECT_GE(longInk.right(), field->width() - 4) << "the text runs on to the end of the field";
     EXPECT_TRUE(InsideFrame(field).contains(longInk)) << "cut inside the frame";
+}
+
+// ---- The size field against a read-only edit -----------------------------------
+
+// The size field's kind of control and a read-only edit field made like it,
+// side by side on a window of their own: they must look alike, pixel for
+// pixel, in every state. Taken from the window, as the screen shows them,
+// ground and all.
+class SizeFieldTest : public FieldsTest {
+protected:
+    void SetUp() override
+    {
+        FieldsTest::SetUp();
+        const TDisplayEdit* model = SizeField(Form1);
+        host_.resize(300, 60);
+        display_ = new TDisplayEdit(&host_);
+        edit_ = new TEdit(&host_);
+        display_->setGeometry(QRect(QPoint(10, 10), model->size()));
+        edit_->setGeometry(QRect(QPoint(150, 10), model->size()));
+        for (QWidget* field : {static_cast<QWidget*>(display_), static_cast<QWidget*>(edit_)})
+            field->setFont(model->font());
+        edit_->setReadOnly(true);
+        host_.show();
+        host_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+        host_.setFocus();  // neither field starts with the focus
+    }
+
+    void ShowBoth(const QString& text)
+    {
+        display_->setText(text);
+        edit_->setText(text);
+    }
+    QImage Shown(QWidget* field) { return host_.grab(field->geometry()).toImage(); }
+    // Gives the focus to one of the two, then takes its picture.
+    QImage Focused(QWidget* field, Qt::FocusReason reason)
+    {
+        field->setFocus(reason);
+        return Shown(field);
+    }
+
+    QWidget host_;
+    TDisplayEdit* display_ = nullptr;
+    TEdit* edit_ = nullptr;
+};
+
+TEST_F(SizeFieldTest, LooksLikeAReadOnlyEditInEveryState)
+{
+    for (const QString text : {"0", "2", "17", "350", "ZUMU!"}) {
+        SCOPED_TRACE(text.toStdString());
+        ShowBoth(text);
+        EXPECT_EQ(Shown(display_), Shown(edit_)) << "as shown in play";
+        // Tab selects the whole text; a click does not.
+        EXPECT_EQ(Focused(display_, Qt::TabFocusReason), Focused(edit_, Qt::TabFocusReason)) << "reached by Tab";
+        EXPECT_EQ(Focused(display_, Qt::MouseFocusReason), Focused(edit_, Qt::MouseFocusReason)) << "clicked";
+        host_.setFocus();
+        EXPECT_EQ(Shown(display_), Shown(edit_)) << "after losing the focus";
+    }
+    display_->setEnabled(false);
+    edit_->setEnabled(false);
+    EXPECT_EQ(Shown(display_), Shown(edit_)) << "disabled";
+}
+
+// What Tab selected can be copied, as from any read-only field.
+TEST_F(SizeFieldTest, TextReachedByTabCanBeCopied)
+{
+    display_->setText(QStringLiteral("17"));
+    display_->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(display_->hasSelectedText());
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(display_, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "17");
+}
+
+// A new text repaints the inside of the frame only: the frame is drawn once.
+TEST_F(SizeFieldTest, NewTextRepaintsOnlyTheInside)
+{
+    struct PaintWatch : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } watch;
+    display_->setText(QStringLiteral("2"));
+    QCoreApplication::processEvents();
+    display_->installEventFilter(&watch);
+
+    display_->setText(QStringLiteral("ZUMU!"));
+    QCoreApplication::processEvents();
+    display_->setText(QStringLiteral("350"));
+    QCoreApplication::processEvents();
+
+    ASSERT_FALSE(watch.painted.isEmpty());
+    EXPECT_TRUE(InsideFrame(display_).contains(watch.painted.boundingRect()));
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ const std::vector<ControlRow> MainControls = {
 QString TextOf(QWidget* w)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+    if (auto* field = qobject_cast<TDisplayEdit*>(w)) return field->text();
     if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
     return {};
@@ -159,7 +160,7 @@ TEST_F(MainWindowTest, StartDealsAFreshBoardAndResetsTheHeader)
     ReleaseOnCell(0, 12);
     MoveToCell(0, 13);
     ASSERT_EQ(Edit(Form1, "Edit1")->text(), "64");
-    ASSERT_EQ(Edit(Form1, "Edit6")->text(), "2");
+    ASSERT_EQ(SizeField(Form1)->text(), "2");
     ASSERT_EQ(Game.LinkCount, 1);
     const std::string before = CurrentBoard();
 
@@ -172,7 +173,7 @@ TEST_F(MainWindowTest, StartDealsAFreshBoardAndResetsTheHeader)
     EXPECT_EQ(Game.Score, 0.0);
     EXPECT_EQ(Game.LinkCount, 0);
     EXPECT_EQ(Edit(Form1, "Edit1")->text(), "0");
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
+    EXPECT_EQ(SizeField(Form1)->text(), "0");
     const QStringList counts = CountTexts();
     int total = 0;
     for (int k = 1; k <= 4; ++k) {
@@ -303,7 +304,7 @@ TEST_F(MainWindowTest, EscapingExceptionsAreReportedAndPlayGoesOn)
     // The game still answers.
     StartWith({"ZZ"});
     MoveToCell(0, 13);
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "2");
+    EXPECT_EQ(SizeField(Form1)->text(), "2");
 }
 
 }  // namespace

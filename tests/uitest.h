@@ -2,6 +2,7 @@
 // events on the board picture, reading the picture back, and answering dialogs.
 #pragma once
 
+#include "platform/TDisplayEdit.h"
 #include "platform/TImage.h"
 #include "rules/board.h"
 #include "ui/GameOver.h"
@@ -62,6 +63,8 @@ inline QLineEdit* Edit(QWidget* form, const char* name) { return Control<QLineEd
 inline QLabel* Label(QWidget* form, const char* name) { return Control<QLabel>(form, name); }
 inline QPushButton* Button(QWidget* form, const char* name) { return Control<QPushButton>(form, name); }
 inline TImage* Image(QWidget* form, const char* name) { return Control<TImage>(form, name); }
+// The group size field, Edit6.
+inline TDisplayEdit* SizeField(QWidget* form) { return Control<TDisplayEdit>(form, "Edit6"); }
 
 inline char LetterOf(int kind) { return ".ZuMo"[kind >= 0 && kind <= 4 ? kind : 0]; }
 
