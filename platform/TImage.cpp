@@ -17,8 +17,19 @@ TImage::TImage(QWidget* parent) : QWidget(parent)
 void TImage::EnsureCanvas()
 {
     if (!canvas_.isNull()) return;
-    canvas_ = QImage(size(), QImage::Format_RGB32);
+    canvas_ = QImage(cellsOnly_ ? cellsSurface_ : size(), QImage::Format_RGB32);
     canvas_.fill(Qt::white);
+    if (cellsOnly_) {
+        // The cells become pixels of a canvas: what they show stays, and so
+        // does the memo of what each received.
+        QPainter painter(&canvas_);
+        DrawCells(painter, canvas_.rect());
+        painter.end();
+        for (CopyMemo& memo : memo_) memo.pixels = QImage();
+        cellsOnly_ = false;
+        shown_ = QImage();
+        return;
+    }
     Changed();
     // From now on the picture covers the control: no background to paint.
     setAttribute(Qt::WA_OpaquePaintEvent, true);
@@ -31,13 +42,40 @@ QImage& TImage::Canvas()
     return canvas_;
 }
 
+const QImage& TImage::Picture() const
+{
+    if (!cellsOnly_) return canvas_;
+    if (shown_.isNull() || shownVersion_ != version_) {
+        shown_ = QImage(cellsSurface_, QImage::Format_RGB32);
+        QPainter painter(&shown_);
+        DrawCells(painter, shown_.rect());
+        painter.end();
+        shownVersion_ = version_;
+    }
+    return shown_;
+}
+
+void TImage::Clear()
+{
+    canvas_ = QImage();
+    shown_ = QImage();
+    cellsOnly_ = false;
+    memo_.clear();
+    Changed();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+}
+
 void TImage::LoadFromResourceName(const QString& name)
 {
     QImage image(QStringLiteral(":/bitmaps/") + name);
     if (image.isNull()) throw Exception(QStringLiteral("Resource %1 not found").arg(name));
     // One conversion here keeps every later copy a plain memcpy.
     canvas_ = image.convertToFormat(QImage::Format_RGB32);
+    cellsOnly_ = false;
+    shown_ = QImage();
     Changed();
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     update();
 }
 
@@ -51,45 +89,89 @@ void TImage::FillRect(const QRect& rect, QColor colour)
     update(rect);
 }
 
+void TImage::StartGrid(int w, int h, QSize surface)
+{
+    memoWidth_ = w;
+    memoHeight_ = h;
+    memoColumns_ = static_cast<unsigned>(surface.width() / w);
+    memoRows_ = static_cast<unsigned>(surface.height() / h);
+    memoPerWidth_ = ((quint64{1} << 32) + static_cast<quint64>(w) - 1) / static_cast<quint64>(w);
+    memoPerHeight_ = ((quint64{1} << 32) + static_cast<quint64>(h) - 1) / static_cast<quint64>(h);
+    memo_.assign(size_t{memoColumns_} * memoRows_, {});
+}
+
 void TImage::CopyRectAnew(QPoint dest, const TImage& source, const QRect& src)
 {
     const int w = src.width(), h = src.height();
-    EnsureCanvas();
-    const QImage& from = source.canvas_;
-    const auto inside = [](const QImage& image, int x, int y, int width, int height) {
-        return x >= 0 && y >= 0 && width > 0 && height > 0 && x + width <= image.width() &&
-               y + height <= image.height();
+    const QImage& from = source.Picture();
+    const QRect bounds(QPoint(0, 0), !canvas_.isNull() ? canvas_.size() : cellsOnly_ ? cellsSurface_ : size());
+    const auto inside = [](const QRect& area, int x, int y, int width, int height) {
+        return x >= 0 && y >= 0 && width > 0 && height > 0 && x + width <= area.width() &&
+               y + height <= area.height();
     };
     // The usual case, a whole cell: no clipping needed.
     QRect target(dest, src.size());
     QRect origin = src;
-    if (!inside(canvas_, dest.x(), dest.y(), w, h) || !inside(from, src.x(), src.y(), w, h)) {
+    if (!inside(bounds, dest.x(), dest.y(), w, h) || !inside(from.rect(), src.x(), src.y(), w, h)) {
         // Clip to the source, move the target by as much, then clip to us.
         const QRect clipped = src & from.rect();
         const QPoint shifted = dest + (clipped.topLeft() - src.topLeft());
-        target = QRect(shifted, clipped.size()) & canvas_.rect();
+        target = QRect(shifted, clipped.size()) & bounds;
         origin = QRect(clipped.topLeft() + (target.topLeft() - shifted), target.size());
         if (target.isEmpty()) return;
     }
 
     const bool onGrid = target.topLeft() == dest && origin == src && dest.x() % w == 0 && dest.y() % h == 0;
+    const bool sameGrid = memoWidth_ == w && memoHeight_ == h && memoValidAt_ == version_;
+    if (onGrid && canvas_.isNull() && (!cellsOnly_ || sameGrid)) {
+        // Nothing but whole cells so far: keep a reference to the source's
+        // pixels, which stays as copied if the source changes later.
+        if (!cellsOnly_) {
+            StartGrid(w, h, bounds.size());
+            cellsOnly_ = true;
+            cellsSurface_ = bounds.size();
+            setAttribute(Qt::WA_OpaquePaintEvent, true);
+        }
+        memo_[static_cast<size_t>(dest.y() / h) * memoColumns_ + static_cast<size_t>(dest.x() / w)] = {
+            &source, source.version_, src.topLeft(), from};
+        Changed();
+        memoValidAt_ = version_;
+        update(target);
+        return;
+    }
+
+    EnsureCanvas();
     if (!onGrid) {
         CopyPixels(target, from, origin);
         return;
     }
-    if (memoValidAt_ != version_ || memoWidth_ != w || memoHeight_ != h) {
-        memoWidth_ = w;
-        memoHeight_ = h;
-        memoColumns_ = static_cast<unsigned>(canvas_.width() / w);
-        memoRows_ = static_cast<unsigned>(canvas_.height() / h);
-        memoPerWidth_ = ((quint64{1} << 32) + static_cast<quint64>(w) - 1) / static_cast<quint64>(w);
-        memoPerHeight_ = ((quint64{1} << 32) + static_cast<quint64>(h) - 1) / static_cast<quint64>(h);
-        memo_.assign(size_t{memoColumns_} * memoRows_, {});
-    }
+    if (memoValidAt_ != version_ || memoWidth_ != w || memoHeight_ != h) StartGrid(w, h, canvas_.size());
     CopyPixels(target, from, origin);
     memo_[static_cast<size_t>(dest.y() / h) * memoColumns_ + static_cast<size_t>(dest.x() / w)] = {
-        &source, source.version_, src.topLeft()};
+        &source, source.version_, src.topLeft(), {}};
     memoValidAt_ = version_;
+}
+
+void TImage::DrawCells(QPainter& painter, const QRect& area) const
+{
+    const QRect grid(0, 0, memoWidth_ * static_cast<int>(memoColumns_), memoHeight_ * static_cast<int>(memoRows_));
+    // Beyond the last whole cell, and in cells never copied to: white, as a
+    // new canvas is.
+    if (!grid.contains(area))
+        for (const QRect& rect : QRegion(area) - grid) painter.fillRect(rect, Qt::white);
+    const QRect cells = area & grid;
+    if (cells.isEmpty()) return;
+    const int c0 = cells.left() / memoWidth_, c1 = cells.right() / memoWidth_;
+    const int r0 = cells.top() / memoHeight_, r1 = cells.bottom() / memoHeight_;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            const CopyMemo& memo = memo_[static_cast<size_t>(r) * memoColumns_ + static_cast<size_t>(c)];
+            const QPoint at(c * memoWidth_, r * memoHeight_);
+            if (memo.pixels.isNull())
+                painter.fillRect(QRect(at, QSize(memoWidth_, memoHeight_)), Qt::white);
+            else
+                painter.drawImage(at, memo.pixels, QRect(memo.sourcePos, QSize(memoWidth_, memoHeight_)));
+        }
 }
 
 namespace {
@@ -136,7 +218,7 @@ void TImage::CopyPixels(const QRect& target, const QImage& from, const QRect& or
 
 void TImage::paintEvent(QPaintEvent* event)
 {
-    if (canvas_.isNull()) return;  // never drawn on: show nothing
+    if (!HasCanvas()) return;  // never drawn on: show nothing
     QPainter painter(this);
     // Rect by rect: two highlights far apart must not repaint all between.
     // A region of several rects clips the painter to a list of spans, and
@@ -144,10 +226,15 @@ void TImage::paintEvent(QPaintEvent* event)
     // a single clip rect; so each rect is copied clipped to itself.
     const QRegion& region = event->region();
     const bool pieces = region.rectCount() > 1;
+    const QRect bounds(QPoint(0, 0), cellsOnly_ ? cellsSurface_ : canvas_.size());
     for (const QRect& rect : region) {
-        const QRect area = rect & canvas_.rect();
+        const QRect area = rect & bounds;
+        if (area.isEmpty()) continue;
         if (pieces) painter.setClipRect(area);
-        painter.drawImage(area, canvas_, area);
+        if (cellsOnly_)
+            DrawCells(painter, area);
+        else
+            painter.drawImage(area, canvas_, area);
     }
 }
 

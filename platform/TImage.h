@@ -18,10 +18,14 @@ public:
     // time it is used. Always QImage::Format_RGB32. Whoever takes it may draw
     // on it, so taking it counts as a change.
     QImage& Canvas();
-    bool HasCanvas() const { return !canvas_.isNull(); }
+    // Whether anything was drawn since the control was made (or cleared).
+    bool HasCanvas() const { return !canvas_.isNull() || cellsOnly_; }
 
-    // The canvas for reading (null before its first use).
-    const QImage& Picture() const { return canvas_; }
+    // The picture as shown, for reading (null before anything was drawn).
+    const QImage& Picture() const;
+
+    // Forgets everything drawn: the control shows nothing again.
+    void Clear();
 
     // Replaces the picture with a named image compiled into the executable.
     void LoadFromResourceName(const QString& name);
@@ -29,9 +33,12 @@ public:
     // Paints a rectangle of the canvas in one colour.
     void FillRect(const QRect& rect, QColor colour);
 
-    // Same-size copy of source's canvas rectangle src to this canvas at dest.
-    // Copying what a cell already shows is answered from a memo and sends
-    // nothing to the screen; only cells that receive a new picture repaint.
+    // Same-size copy of source's picture rectangle src to this picture at
+    // dest. Copying what a cell already shows is answered from a memo and
+    // sends nothing to the screen; only cells that receive a new picture
+    // repaint. As long as nothing but whole cells of one grid was drawn, a
+    // copy keeps a shared reference to the source's pixels instead of its
+    // own: the board then needs no canvas of its own at all.
     void CopyRect(QPoint dest, const TImage& source, const QRect& src)
     {
         // The hover path copies every cell on every movement and most copies
@@ -61,8 +68,18 @@ private:
     void Changed() { version_ = ++versionCounter_; }
     // Copies the pixels and asks for a repaint of the target.
     void CopyPixels(const QRect& target, const QImage& from, const QRect& origin);
+    // Sets up the copy grid for cells of the given size.
+    void StartGrid(int w, int h, QSize surface);
+    // Draws the cells into the picture rect area, white where none was copied.
+    void DrawCells(QPainter& painter, const QRect& area) const;
 
     QImage canvas_;
+    // Set while the picture is only whole cells copied on the grid: each
+    // memo entry then holds the pixels its cell shows, and canvas_ is null.
+    bool cellsOnly_ = false;
+    QSize cellsSurface_;  // the size the picture has meanwhile
+    mutable QImage shown_;  // Picture() of a picture of cells, made on demand
+    mutable quint64 shownVersion_ = 0;
 
     // A number unique across all pictures, taken anew on every change, so
     // that a copy can tell whether its source is still what it copied.
@@ -76,6 +93,7 @@ private:
         const TImage* source = nullptr;
         quint64 sourceVersion = 0;
         QPoint sourcePos;
+        QImage pixels;  // the source's picture as copied, while cellsOnly_
     };
     std::vector<CopyMemo> memo_;
     int memoWidth_ = 0, memoHeight_ = 0;  // the cell size of the grid
