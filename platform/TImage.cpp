@@ -3,10 +3,21 @@
 
 #include "platform/Strings.h"
 
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 #include <cstring>
+
+QImage ReadXpm(const QString& path)
+{
+    // Told the format and forbidden to guess, the reader uses its built-in
+    // XPM decoder; otherwise it loads every image plugin (and the JPEG
+    // library) to ask each whether it reads XPM too.
+    QImageReader reader(path, "xpm");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
@@ -68,7 +79,7 @@ void TImage::Clear()
 
 void TImage::LoadFromResourceName(const QString& name)
 {
-    QImage image(QStringLiteral(":/bitmaps/") + name);
+    QImage image = ReadXpm(QStringLiteral(":/bitmaps/") + name);
     if (image.isNull()) throw Exception(QStringLiteral("Resource %1 not found").arg(name));
     // One conversion here keeps every later copy a plain memcpy.
     canvas_ = image.convertToFormat(QImage::Format_RGB32);

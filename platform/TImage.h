@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <vector>
 
+// Reads an XPM image (the pictures compiled into the executable are XPM).
+QImage ReadXpm(const QString& path);
+
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -27,7 +30,8 @@ public:
     // Forgets everything drawn: the control shows nothing again.
     void Clear();
 
-    // Replaces the picture with a named image compiled into the executable.
+    // Replaces the picture with a named XPM image compiled into the
+    // executable.
     void LoadFromResourceName(const QString& name);
 
     // Paints a rectangle of the canvas in one colour.

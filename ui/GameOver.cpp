@@ -17,17 +17,18 @@ double BestScore = 0.0;
 
 TOverForm::TOverForm(QWidget* parent) : QDialog(parent), ui(new Ui::TOverForm)
 {
+    // Made at start-up but shown only at a game's end: what can wait for
+    // the first showing (laying out the labels' texts) does.
+    setFont(DesignFont(12));
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    setFont(DesignFont(12));
     ui->Label1->setFont(DesignFont(67));
     QPalette headline = ui->Label1->palette();
     headline.setColor(QPalette::WindowText, QColor(255, 0, 255));
     ui->Label1->setPalette(headline);
     ui->Edit1->setFont(DesignFont(25));
     ui->Edit2->setFont(DesignFont(25));
-    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4}) label->adjustSize();
 
     connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
 }
@@ -98,7 +99,7 @@ void TOverForm::FormShow()
         ui->Label1->setText(QStringLiteral("祝！ 記録更新！"));
     else
         ui->Label1->setText(QStringLiteral("ゲームオーバー"));
-    ui->Label1->adjustSize();
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4}) label->adjustSize();
     CentreHeadline();
     ui->Edit1->setText(result_.ScoreText);
     ui->Label4->setVisible(newRecord);

@@ -10,6 +10,7 @@
 #include "ui_zumumain.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <cstdlib>
 #include <ctime>
 
@@ -32,12 +33,14 @@ struct ReadyAgain {
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
 {
     InitResources();
+    // uic cannot hold pixel font sizes, so the design's fonts are set here.
+    // The form's own comes first: the controls setupUi makes inherit it, and
+    // no text is laid out in the toolkit's default font on the way.
+    setFont(DesignFont(12));
     ui->setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON")));
+    setWindowIcon(QIcon(QPixmap::fromImage(ReadXpm(QStringLiteral(":/icons/MAINICON")))));
     setFixedSize(size());
 
-    // uic cannot hold pixel font sizes, so the design's fonts are set here.
-    setFont(DesignFont(12));
     ui->Edit1->setFont(DesignFont(25));
     ui->Edit6->setFont(DesignFont(25));
     // Our digits are wider than the design font's: "350" takes all 23 pixels
