@@ -65,6 +65,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
     ui->Image14->LoadFromResourceName(QStringLiteral("BitmapsU2"));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
+    board_ = ui->Image5;
+    tiles_ = {{{ui->Image0, ui->Image1, ui->Image2, ui->Image3, ui->Image4},
+               {ui->Image0, ui->Image11, ui->Image12, ui->Image13, ui->Image14}}};
+
     connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
     connect(ui->Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
     connect(ui->Image5, &TImage::MouseMove, this,
@@ -78,23 +82,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
 }
 
 TForm1::~TForm1() { delete ui; }
-
-const TImage* TForm1::TileImage(int kind, bool marked) const
-{
-    switch (kind) {
-    case zumu::KindZ: return marked ? ui->Image11 : ui->Image1;
-    case zumu::KindU1: return marked ? ui->Image12 : ui->Image2;
-    case zumu::KindM: return marked ? ui->Image13 : ui->Image3;
-    case zumu::KindU2: return marked ? ui->Image14 : ui->Image4;
-    default: return ui->Image0;
-    }
-}
-
-void TForm1::DrawCell(const TImage* source, int c, int r)
-{
-    ui->Image5->CopyRect(QPoint(CellSize * c, CellSize * r), *source,
-                         QRect(0, 0, CellSize, CellSize));
-}
 
 void TForm1::RedrawBoard()
 {
