@@ -185,6 +185,30 @@ void BM_SizeFieldChange(benchmark::State& state)
 }
 BENCHMARK(BM_SizeFieldChange);
 
+// Start-up pieces, with the font database and the fonts already warm: the
+// nine pictures read from their XPM resources, and each window made.
+void BM_ReadTiles(benchmark::State& state)
+{
+    const char* const names[] = {"bitmaps/BitmapZ",  "bitmaps/BitmapU1",  "bitmaps/BitmapM",
+                                 "bitmaps/BitmapU2", "bitmaps/BitmapsZ",  "bitmaps/BitmapsU1",
+                                 "bitmaps/BitmapsM", "bitmaps/BitmapsU2", "icons/MAINICON"};
+    for (auto _ : state)
+        for (const char* name : names) benchmark::DoNotOptimize(ReadXpm(QStringLiteral(":/") + QLatin1String(name)));
+}
+BENCHMARK(BM_ReadTiles);
+
+void BM_MakeMainWindow(benchmark::State& state)
+{
+    for (auto _ : state) TForm1 form;
+}
+BENCHMARK(BM_MakeMainWindow);
+
+void BM_MakeDialog(benchmark::State& state)
+{
+    for (auto _ : state) TOverForm dialog;
+}
+BENCHMARK(BM_MakeDialog);
+
 void BM_Start(benchmark::State& state)
 {
     Image("Image5")->Clear();
