@@ -53,10 +53,11 @@ QRect InkInField(QWidget* field, const QString& text)
     return Difference(empty, shown);
 }
 
-// The text's ink drawn freely, with nothing to cut it.
-QRect InkUncut(const QFont& font, const QString& text)
+// The text's ink drawn freely, with nothing to cut it, at the screen's scale.
+QRect InkUncut(const QFont& font, const QString& text, qreal scale)
 {
-    QImage blank(600, 100, QImage::Format_RGB32);
+    QImage blank(QSize(600, 100) * scale, QImage::Format_RGB32);
+    blank.setDevicePixelRatio(scale);
     blank.fill(Qt::white);
     QImage drawn = blank;
     QPainter painter(&drawn);
@@ -66,13 +67,16 @@ QRect InkUncut(const QFont& font, const QString& text)
     return Difference(blank, drawn);
 }
 
-// The field without its frame: where its text may draw.
-QRect InsideFrame(QWidget* field)
+// The field without its frame: where its text may draw. In the pixels of
+// the field's picture (device pixels, as InkInField measures) unless the
+// widget's own are asked for.
+QRect InsideFrame(QWidget* field, bool devicePixels = true)
 {
     QStyleOptionFrame option;
     option.initFrom(field);
     const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
-    return field->rect().adjusted(frame, frame, -frame, -frame);
+    const int scale = devicePixels ? qRound(field->devicePixelRatio()) : 1;
+    return QRect(QPoint(0, 0), field->size() * scale).adjusted(frame * scale, frame * scale, -frame * scale, -frame * scale);
 }
 
 QWidget* FormNamed(const char* name) { return std::string(name) == "Form1" ? static_cast<QWidget*>(Form1) : OverForm; }
@@ -110,7 +114,7 @@ TEST_P(WidestTextTest, WidestTextsAreDrawnWholeInsideTheFrame)
         EXPECT_TRUE(inside.contains(ink)) << "ink x " << ink.left() << ".." << ink.right() << ", y " << ink.top()
                                           << ".." << ink.bottom() << "; inside the frame x " << inside.left()
                                           << ".." << inside.right();
-        EXPECT_EQ(ink.size(), InkUncut(field->font(), text).size()) << "part of the text is cut off";
+        EXPECT_EQ(ink.size(), InkUncut(field->font(), text, field->devicePixelRatio()).size()) << "part of the text is cut off";
     }
     SetTextOf(field, before);
 }
@@ -126,7 +130,7 @@ TEST_F(FieldsTest, EveryCountFitsItsField)
     for (int count = 0; count <= zumu::Columns * zumu::Rows; ++count) {
         const QString text = QString::number(count);
         const QRect ink = InkInField(field, text);
-        ASSERT_EQ(ink.size(), InkUncut(field->font(), text).size()) << text.toStdString();
+        ASSERT_EQ(ink.size(), InkUncut(field->font(), text, field->devicePixelRatio()).size()) << text.toStdString();
         ASSERT_TRUE(InsideFrame(field).contains(ink)) << text.toStdString();
     }
 }
@@ -151,7 +155,7 @@ TEST_F(FieldsTest, LongScoreShowsItsStart)
 
     EXPECT_EQ(longInk.left(), startInk.left());
     EXPECT_EQ(longShown.copy(startInk), startShown.copy(startInk)) << "the start must show as it is";
-    EXPECT_GE(longInk.right(), field->width() - 4) << "the text runs on to the end of the field";
+    EXPECT_GE(longInk.right(), InsideFrame(field).right() - 3) << "the text runs on to the end of the field";
     EXPECT_TRUE(InsideFrame(field).contains(longInk)) << "cut inside the frame";
 }
 
@@ -248,7 +252,7 @@ TEST_F(SizeFieldTest, NewTextRepaintsOnlyTheInside)
     QCoreApplication::processEvents();
 
     ASSERT_FALSE(watch.painted.isEmpty());
-    EXPECT_TRUE(InsideFrame(display_).contains(watch.painted.boundingRect()));
+    EXPECT_TRUE(InsideFrame(display_, false).contains(watch.painted.boundingRect()));
 }
 
 }  // namespace
