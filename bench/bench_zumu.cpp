@@ -1,6 +1,7 @@
 // Benchmarks of the hover path and the rules, with a plain memcpy of the same
 // pixels as the lower bound that the redraw figures are read against.
 #include "platform/Application.h"
+#include "platform/TDisplayEdit.h"
 #include "platform/TImage.h"
 #include "rules/board.h"
 #include "ui/GameOver.h"
@@ -14,6 +15,17 @@
 namespace {
 
 TImage* Image(const char* name) { return Form1->findChild<TImage*>(QString::fromLatin1(name)); }
+
+// The board as the game has it in play: drawn by whole-cell copies only, so
+// it holds references to the tiles, not a canvas of its own.
+void ShowInPlay(const zumu::GameState& board)
+{
+    Image("Image5")->Clear();
+    Game = board;
+    Game.Ready = 1;
+    Form1->RedrawBoard();
+    QCoreApplication::processEvents();
+}
 
 // A board dealt from a fixed seed, so every run measures the same position.
 zumu::GameState DealtBoard(unsigned seed = 7)
@@ -104,9 +116,9 @@ BENCHMARK(BM_MemcpyLowerBound);
 
 // Full redraws whose highlight moves between two groups each time. With
 // memo, the cells that keep their picture are answered from the copy memo,
-// as in play. Without it (the canvas counts as drawn on by someone else
-// each time) all 350 cells' pixels are copied and queued for repaint: the
-// figure to read against the memcpy lower bound.
+// as in play. Without it (the board is given a canvas that counts as drawn
+// on by someone else each time) every cell's pixels are copied: the figure
+// to read against the memcpy lower bound.
 void Redraws(benchmark::State& state, bool memo)
 {
     const zumu::GameState board = DealtBoard();
@@ -114,6 +126,7 @@ void Redraws(benchmark::State& state, bool memo)
     zumu::GameState first = board, second = board;
     zumu::SelectAt(first, a.x(), a.y());
     zumu::SelectAt(second, b.x(), b.y());
+    ShowInPlay(first);
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
@@ -121,6 +134,7 @@ void Redraws(benchmark::State& state, bool memo)
         if (!memo) Image("Image5")->Canvas();
         Form1->RedrawBoard();
     }
+    QCoreApplication::processEvents();
 }
 void BM_FullRedraw(benchmark::State& state) { Redraws(state, true); }
 BENCHMARK(BM_FullRedraw);
@@ -133,8 +147,7 @@ void BM_HoverStep(benchmark::State& state)
 {
     const zumu::GameState board = DealtBoard();
     const auto [a, b] = TwoGroups(board);
-    Game = board;
-    Game.Ready = 1;
+    ShowInPlay(board);
     bool flip = false;
     for (auto _ : state) {
         const QPoint p = flip ? a : b;
@@ -150,8 +163,7 @@ void BM_HoverSameGroup(benchmark::State& state)
 {
     const zumu::GameState board = DealtBoard();
     const QPoint a = TwoGroups(board).first;
-    Game = board;
-    Game.Ready = 1;
+    ShowInPlay(board);
     for (auto _ : state) {
         Form1->Image5MouseMove(Qt::NoModifier, a.x() * CellSize + 16, a.y() * CellSize + 16);
         QCoreApplication::processEvents();
@@ -159,8 +171,47 @@ void BM_HoverSameGroup(benchmark::State& state)
 }
 BENCHMARK(BM_HoverSameGroup);
 
+// The size field's text changing between two group sizes, and its repaint.
+void BM_SizeFieldChange(benchmark::State& state)
+{
+    auto* field = Form1->findChild<TDisplayEdit*>(QStringLiteral("Edit6"));
+    const QString texts[] = {QStringLiteral("5"), QStringLiteral("12")};
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        field->setText(texts[flip ? 0 : 1]);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SizeFieldChange);
+
+// Start-up pieces, with the font database and the fonts already warm: the
+// nine pictures read from their XPM resources, and each window made.
+void BM_ReadTiles(benchmark::State& state)
+{
+    const char* const names[] = {"bitmaps/BitmapZ",  "bitmaps/BitmapU1",  "bitmaps/BitmapM",
+                                 "bitmaps/BitmapU2", "bitmaps/BitmapsZ",  "bitmaps/BitmapsU1",
+                                 "bitmaps/BitmapsM", "bitmaps/BitmapsU2", "icons/MAINICON"};
+    for (auto _ : state)
+        for (const char* name : names) benchmark::DoNotOptimize(ReadXpm(QStringLiteral(":/") + QLatin1String(name)));
+}
+BENCHMARK(BM_ReadTiles);
+
+void BM_MakeMainWindow(benchmark::State& state)
+{
+    for (auto _ : state) TForm1 form;
+}
+BENCHMARK(BM_MakeMainWindow);
+
+void BM_MakeDialog(benchmark::State& state)
+{
+    for (auto _ : state) TOverForm dialog;
+}
+BENCHMARK(BM_MakeDialog);
+
 void BM_Start(benchmark::State& state)
 {
+    Image("Image5")->Clear();
     for (auto _ : state) {
         Form1->Button1Click();
         QCoreApplication::processEvents();

@@ -6,19 +6,25 @@
 # changes on screen), movements jumping between two groups (highlight and
 # size field repaint), and the toolkit's own cost of a movement over the
 # window before Start (the game's handler returns at once).
+# The board is the same every run: the game is started with time() fixed
+# (a small preloaded library), so its clock-seeded deal repeats, and the two
+# groups below are a group of 4 and one of 5 on that board.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 game=$(readlink -f "${1:-build/zumu}")
 moves=${2:-2000}
+scratch=$(mktemp -d)
 display=:$((100 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
+trap 'kill $xvfb 2>/dev/null; rm -rf "$scratch"' EXIT
+cc -shared -fPIC -O2 -o "$scratch/fixed_time.so" "$here/fixed_time.c"
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 measure() {  # label start? x1 y1 x2 y2 (board cell coordinates in pixels)
   local label=$1 start=$2
-  "$game" >/dev/null 2>&1 &
+  LD_PRELOAD="$scratch/fixed_time.so" "$game" >/dev/null 2>&1 &
   local pid=$!
   local wid
   wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
@@ -37,6 +43,6 @@ measure() {  # label start? x1 y1 x2 y2 (board cell coordinates in pixels)
   echo "$label: $(((b - a) * 1000000 / $(getconf CLK_TCK) / moves)) µs of CPU per movement"
 }
 
-measure "within one cell      " yes 109 181 119 181
-measure "between two groups   " yes 115 181 511 313
-measure "before Start (toolkit)" no 109 181 119 181
+measure "within one cell      " yes 12 280 20 280
+measure "between two groups   " yes 16 280 49 82
+measure "before Start (toolkit)" no 12 280 20 280

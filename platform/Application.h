@@ -23,7 +23,8 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    // Maps the windows' design font onto the Japanese gothic Debian ships.
+    // Maps the windows' design font onto the Japanese gothic Debian ships
+    // (IPA P Gothic); their widths differ, see the README.
     void Initialize();
 
     // Creates a window owned by the application. The first one created is the

@@ -57,7 +57,6 @@ struct EndRow {
     std::optional<QByteArray> stored;  // record file before; none = no file
     ModalAnswerer::Close close;
     QString headline;
-    int headlineX;
     bool replaceNote;
     QString best;                     // Edit2
     std::optional<QByteArray> after;  // record file after; none = no file
@@ -66,26 +65,26 @@ struct EndRow {
 const Picture Stuck = {"ZuMoZ"};  // tiles left, none beside its own kind; a ZUMU is no move
 
 const std::vector<EndRow> EndCases = {
-    {"ClearedFirstRun", {}, 2, std::nullopt, ModalAnswerer::Close::OkButton, Complete, 18, true, "0",
+    {"ClearedFirstRun", {}, 2, std::nullopt, ModalAnswerer::Close::OkButton, Complete, true, "0",
      "2.000000"},
     // A cleared board always gets its own headline, record or not.
-    {"ClearedNoRecord", {}, 2048, "118098.000000", ModalAnswerer::Close::OkButton, Complete, 18, false,
+    {"ClearedNoRecord", {}, 2048, "118098.000000", ModalAnswerer::Close::OkButton, Complete, false,
      "11,8098", "118098.000000"},
-    {"NewRecord", Stuck, 2048, "64.000000", ModalAnswerer::Close::OkButton, NewRecord, 100, true, "64",
+    {"NewRecord", Stuck, 2048, "64.000000", ModalAnswerer::Close::OkButton, NewRecord, true, "64",
      "2048.000000"},
-    {"NewRecordByCloseBox", Stuck, 2048, "64.000000", ModalAnswerer::Close::CloseBox, NewRecord, 100,
+    {"NewRecordByCloseBox", Stuck, 2048, "64.000000", ModalAnswerer::Close::CloseBox, NewRecord,
      true, "64", "2048.000000"},
-    {"NewRecordFirstRun", Stuck, 64, std::nullopt, ModalAnswerer::Close::OkButton, NewRecord, 100, true,
+    {"NewRecordFirstRun", Stuck, 64, std::nullopt, ModalAnswerer::Close::OkButton, NewRecord, true,
      "0", "64.000000"},
-    {"BelowRecord", Stuck, 64, "118098.000000", ModalAnswerer::Close::OkButton, GameOver, 96, false,
+    {"BelowRecord", Stuck, 64, "118098.000000", ModalAnswerer::Close::OkButton, GameOver, false,
      "11,8098", "118098.000000"},
     {"HugeRecord", Stuck, 640000000000.0 + 64, "640000000000.000000", ModalAnswerer::Close::OkButton,
-     NewRecord, 100, true, "6400,0000,0000", "640000000064.000000"},
+     NewRecord, true, "6400,0000,0000", "640000000064.000000"},
     // 0 is not above the 0 of a missing file: nothing is written.
-    {"ZeroFirstRun", Stuck, 0, std::nullopt, ModalAnswerer::Close::OkButton, GameOver, 96, false, "0",
+    {"ZeroFirstRun", Stuck, 0, std::nullopt, ModalAnswerer::Close::OkButton, GameOver, false, "0",
      std::nullopt},
     // The best score is shown as read, fraction and all.
-    {"FractionalRecord", Stuck, 0, "12345.5", ModalAnswerer::Close::OkButton, GameOver, 96, false,
+    {"FractionalRecord", Stuck, 0, "12345.5", ModalAnswerer::Close::OkButton, GameOver, false,
      "123,45.5", "12345.5"},
 };
 
@@ -106,7 +105,6 @@ TEST_P(EndTest, DialogReportsTheGameAndKeepsTheBest)
     ASSERT_EQ(answerer.Dialogs().size(), 1u);
     const DialogSeen& seen = answerer.Dialogs().front();
     EXPECT_EQ(seen.headline, row.headline);
-    EXPECT_EQ(seen.headlineX, row.headlineX);
     EXPECT_EQ(seen.replaceNote, row.replaceNote);
     EXPECT_EQ(seen.score, GroupDigits(row.score, true));
     EXPECT_EQ(seen.best, row.best);
@@ -117,6 +115,56 @@ TEST_P(EndTest, DialogReportsTheGameAndKeepsTheBest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndTest, testing::ValuesIn(EndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The headline stands centred in the dialog, whichever of its three texts
+// it shows: measured on the fuchsia ink as drawn.
+struct HeadlineRow {
+    const char* name;
+    Picture board;
+    double score;
+    std::optional<QByteArray> stored;
+    QString headline;
+};
+
+void PrintTo(const HeadlineRow& row, std::ostream* os) { *os << row.name; }
+
+class HeadlineTest : public GameOverTest, public testing::WithParamInterface<HeadlineRow> {};
+
+// Fuchsia and its blends with the background: red and blue well above green.
+QRect HeadlineInk(const QImage& picture)
+{
+    QRect ink;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            if (qRed(p) - qGreen(p) > 32 && qBlue(p) - qGreen(p) > 32) ink |= QRect(x, y, 1, 1);
+        }
+    return ink;
+}
+
+TEST_P(HeadlineTest, InkIsCentredInTheDialog)
+{
+    const HeadlineRow& row = GetParam();
+    if (row.stored) WriteFile(RecordPath(), *row.stored);
+    ModalAnswerer answerer;
+
+    EndGameWith(row.board, row.score);
+
+    ASSERT_EQ(answerer.Dialogs().size(), 1u);
+    const DialogSeen& seen = answerer.Dialogs()[0];
+    ASSERT_EQ(seen.headline, row.headline);
+    const QRect ink = HeadlineInk(seen.picture);
+    ASSERT_FALSE(ink.isEmpty());
+    const double centre = (ink.left() + ink.right() + 1) / 2.0;
+    EXPECT_NEAR(centre, seen.picture.width() / 2.0, 2.0)
+        << "ink from " << ink.left() << " to " << ink.right() << " in a dialog " << seen.picture.width() << " wide";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, HeadlineTest,
+                         testing::Values(HeadlineRow{"Complete", {}, 2, std::nullopt, Complete},
+                                         HeadlineRow{"NewRecord", Stuck, 2048, "64.000000", NewRecord},
+                                         HeadlineRow{"GameOver", Stuck, 64, "118098.000000", GameOver}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The whole road: the last pair is cleared, the next movement ends the game,

@@ -67,6 +67,7 @@ const std::vector<ControlRow> MainControls = {
 QString TextOf(QWidget* w)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+    if (auto* field = qobject_cast<TDisplayEdit*>(w)) return field->text();
     if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
     return {};
@@ -132,7 +133,7 @@ TEST_F(MainWindowTest, TabKeyVisitsControlsInDesignOrder)
                                   "Button2", "Edit6"}));
 }
 
-TEST_F(MainWindowTest, DesignFontResolvesToMetricCompatibleGothic)
+TEST_F(MainWindowTest, DesignFontResolvesToIpaGothic)
 {
     EXPECT_EQ(QFontInfo(Label(Form1, "Label2")->font()).family(), "IPAPGothic");
     EXPECT_EQ(QFontInfo(Edit(Form1, "Edit1")->font()).family(), "IPAPGothic");
@@ -161,7 +162,7 @@ TEST_F(MainWindowTest, StartDealsAFreshBoardAndResetsTheHeader)
     ReleaseOnCell(0, 12);
     MoveToCell(0, 13);
     ASSERT_EQ(Edit(Form1, "Edit1")->text(), "64");
-    ASSERT_EQ(Edit(Form1, "Edit6")->text(), "2");
+    ASSERT_EQ(SizeField(Form1)->text(), "2");
     ASSERT_EQ(Game.LinkCount, 1);
 
     // Through the real button, so its wiring is covered too.
@@ -172,7 +173,7 @@ TEST_F(MainWindowTest, StartDealsAFreshBoardAndResetsTheHeader)
     EXPECT_EQ(Game.Score, 0.0);
     EXPECT_EQ(Game.LinkCount, 0);
     EXPECT_EQ(Edit(Form1, "Edit1")->text(), "0");
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
+    EXPECT_EQ(SizeField(Form1)->text(), "0");
     const QStringList counts = CountTexts();
     int total = 0;
     for (int k = 1; k <= 4; ++k) {
@@ -327,7 +328,7 @@ TEST_F(MainWindowTest, EscapingExceptionsAreReportedAndPlayGoesOn)
     // The game still answers.
     StartWith({"ZZ"});
     MoveToCell(0, 13);
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "2");
+    EXPECT_EQ(SizeField(Form1)->text(), "2");
 }
 
 }  // namespace

@@ -4,17 +4,18 @@
 
 namespace {
 
-// A 4 x 3 source of distinct colours and a 6 x 5 white canvas.
+// A 4 x 3 source of distinct colours and a 6 x 5 white picture, given its
+// canvas at once or left to receive copies first.
 struct Pictures {
     TImage source, canvas;
-    Pictures()
+    explicit Pictures(bool withCanvas = true)
     {
         source.resize(4, 3);
         canvas.resize(6, 5);
         QImage& s = source.Canvas();
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 4; ++x) s.setPixel(x, y, qRgb(10 * x, 10 * y, 200));
-        canvas.Canvas();
+        if (withCanvas) canvas.Canvas();
     }
     // Each canvas pixel as the source pixel it shows ("x,y") or "." for white.
     std::string Shown() const
@@ -24,8 +25,13 @@ struct Pictures {
         for (int y = 0; y < c.height(); ++y) {
             for (int x = 0; x < c.width(); ++x) {
                 const QRgb p = c.pixel(x, y);
-                text += p == qRgb(255, 255, 255) ? std::string(" .")
-                                                 : " " + std::to_string(qRed(p) / 10) + std::to_string(qGreen(p) / 10);
+                text += ' ';
+                if (p == qRgb(255, 255, 255)) {
+                    text += '.';
+                } else {
+                    text += std::to_string(qRed(p) / 10);
+                    text += std::to_string(qGreen(p) / 10);
+                }
             }
             text += '\n';
         }
@@ -81,5 +87,87 @@ TEST(CopyMemoTest, RepeatedCopySkipsButAChangedSourceIsCopiedAgain)
     p.canvas.CopyRect({2, 0}, p.source, {0, 0, 2, 2});
     EXPECT_EQ(p.canvas.Picture().pixel(2, 0), qRgb(7, 8, 9));
 }
+
+// The memo knows cells of its grid only: the same copy a pixel off the grid
+// lands across cells and must be drawn.
+TEST(CopyMemoTest, CopyOffTheGridIsDrawn)
+{
+    Pictures p;
+    p.canvas.CopyRect({2, 2}, p.source, {0, 0, 2, 2});
+    p.canvas.CopyRect({3, 3}, p.source, {0, 0, 2, 2});
+    EXPECT_EQ(p.Shown(), " . . . . . .\n . . . . . .\n . . 00 10 . .\n . . 01 00 10 .\n . . . 01 11 .\n");
+}
+
+// ---- A picture made of whole cells only ------------------------------------------
+// As long as nothing but whole cells of one grid is copied to a picture (the
+// board in play), it keeps references to its sources' pixels, not a canvas.
+
+// Copies every other cell of a 3 x 2 grid of 2 x 2 cells from the source.
+void CopyEveryOtherCell(Pictures& p)
+{
+    p.canvas.CopyRect({0, 0}, p.source, {0, 0, 2, 2});
+    p.canvas.CopyRect({4, 0}, p.source, {2, 0, 2, 2});
+    p.canvas.CopyRect({2, 2}, p.source, {1, 1, 2, 2});
+}
+
+const char* const EveryOtherCell = " 00 10 . . 20 30\n 01 11 . . 21 31\n . . 11 21 . .\n . . 12 22 . .\n . . . . . .\n";
+
+TEST(CellPictureTest, ShowsTheCellsCopiedAndWhiteElsewhere)
+{
+    Pictures p(false);
+    ASSERT_FALSE(p.canvas.HasCanvas());
+    CopyEveryOtherCell(p);
+    EXPECT_TRUE(p.canvas.HasCanvas());
+    EXPECT_EQ(p.Shown(), EveryOtherCell);
+}
+
+// A copy is a copy: what the source shows later does not reach the cell
+// until it is copied again.
+TEST(CellPictureTest, KeepsWhatWasCopiedWhenTheSourceChanges)
+{
+    Pictures p(false);
+    CopyEveryOtherCell(p);
+    p.source.Canvas().setPixel(0, 0, qRgb(90, 90, 90));
+    EXPECT_EQ(p.Shown(), EveryOtherCell);
+    p.canvas.CopyRect({0, 0}, p.source, {0, 0, 2, 2});
+    EXPECT_EQ(p.canvas.Picture().pixel(0, 0), qRgb(90, 90, 90));
+}
+
+// Drawing anything else turns the cells into a canvas that shows the same.
+TEST(CellPictureTest, OtherDrawingKeepsTheCells)
+{
+    Pictures p(false);
+    CopyEveryOtherCell(p);
+    p.canvas.FillRect({5, 4, 1, 1}, qRgb(0, 0, 200));
+    p.canvas.CopyRect({3, 0}, p.source, {0, 2, 1, 1});  // off the grid
+    EXPECT_EQ(p.Shown(), " 00 10 . 02 20 30\n 01 11 . . 21 31\n . . 11 21 . .\n . . 12 22 . .\n . . . . . 00\n");
+}
+
+// A repaint of cells far apart (the old and the new highlight) draws each of
+// them as the picture shows it and nothing in between, whether the picture
+// is a canvas or whole cells.
+class PicturePaintTest : public testing::TestWithParam<bool> {};
+
+TEST_P(PicturePaintTest, ScatteredRegionShowsThePictureInItsRectsOnly)
+{
+    Pictures p(GetParam());
+    CopyEveryOtherCell(p);
+    QRegion region(0, 0, 1, 2);
+    region += QRect(3, 1, 3, 2);
+    region += QRect(2, 4, 3, 1);
+
+    QImage shown(6, 5, QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    p.canvas.render(&shown, QPoint(), region);
+
+    const QImage& picture = p.canvas.Picture();
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(shown.pixel(x, y), region.contains(QPoint(x, y)) ? picture.pixel(x, y) : qRgb(0, 0, 0))
+                << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PicturePaintTest, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Canvas" : "Cells"); });
 
 }  // namespace

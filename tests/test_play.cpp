@@ -70,7 +70,7 @@ TEST_P(HoverTest, PreviewsTheSelectionWithoutTouchingTheBoard)
 
     MoveTo(At(row.board, row.c, row.i) + row.nudge);
 
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), row.shows);
+    EXPECT_EQ(SizeField(Form1)->text(), row.shows);
     const ShownBoard shown = Shown();
     EXPECT_EQ(shown.highlight, FullPicture(row.lit));
     EXPECT_EQ(shown.kinds, board);
@@ -89,7 +89,7 @@ TEST_F(PlayTest, RealPointerMovementReachesTheHoverHandler)
     const QPoint p = At(GroupBoard, 1, 1);
     QTest::mouseMove(Image(Form1, "Image5"), p + QPoint(1, 0));
     QTest::mouseMove(Image(Form1, "Image5"), p);
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "5");
+    EXPECT_EQ(SizeField(Form1)->text(), "5");
     EXPECT_EQ(Shown().highlight, FullPicture({"#.....", "###...", "..#..."}));
 }
 
@@ -99,21 +99,21 @@ TEST_F(PlayTest, FirstMovementOnlyArmsThePreview)
     StartWith(GroupBoard);
     Game.Ready = 0;
     MoveTo(At(GroupBoard, 1, 1));
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
+    EXPECT_EQ(SizeField(Form1)->text(), "0");
     EXPECT_EQ(Shown().highlight, FullPicture({}));
     EXPECT_EQ(Game.Ready, 1);
 
     MoveTo(At(GroupBoard, 1, 1) + QPoint(1, 1));
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "5");
+    EXPECT_EQ(SizeField(Form1)->text(), "5");
 }
 
 TEST_F(PlayTest, LeavingAGroupDropsItsHighlightAtOnce)
 {
     StartWith(GroupBoard);
     MoveTo(At(GroupBoard, 1, 1));
-    ASSERT_EQ(Edit(Form1, "Edit6")->text(), "5");
+    ASSERT_EQ(SizeField(Form1)->text(), "5");
     MoveTo(At(GroupBoard, 5, 0));
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
+    EXPECT_EQ(SizeField(Form1)->text(), "0");
     EXPECT_EQ(Shown().highlight, FullPicture({}));
     EXPECT_EQ(Game.LinkCount, 0);
 }
@@ -162,7 +162,7 @@ TEST_F(PlayTest, MovementBeforeTheFirstStartChangesNothing)
     QApplication::sendEvent(picture, &move);
     QTest::mouseRelease(picture, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
     EXPECT_FALSE(picture->HasCanvas());
-    EXPECT_EQ(Edit(&form, "Edit6")->text(), "0");
+    EXPECT_EQ(SizeField(&form)->text(), "0");
     EXPECT_EQ(Edit(&form, "Edit1")->text(), "0");
 }
 
@@ -172,7 +172,7 @@ TEST_F(PlayTest, MovementAfterTheGameEndedChangesNothing)
     StartWith(GroupBoard);
     Game.Playing = 0;
     MoveTo(At(GroupBoard, 1, 1));
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
+    EXPECT_EQ(SizeField(Form1)->text(), "0");
     EXPECT_EQ(Shown().highlight, FullPicture({}));
     EXPECT_EQ(Game.LinkCount, 0);
 }
@@ -190,7 +190,7 @@ TEST_P(OffBoardTest, SelectsNothing)
     MoveTo(GetParam(), Qt::LeftButton);
 
     EXPECT_EQ(Game.LinkCount, 0);
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), "0");
+    EXPECT_EQ(SizeField(Form1)->text(), "0");
     EXPECT_EQ(Shown().highlight, FullPicture({}));
     ReleaseAt(GetParam().toPoint());
     EXPECT_EQ(CurrentBoard(), FullPicture(GroupBoard)) << "a release out there clears nothing";
@@ -243,7 +243,7 @@ TEST_P(ReleaseTest, ClearsTheHoveredSelection)
     const ReleaseRow& row = GetParam();
     StartWith(row.board);
     MoveTo(At(row.board, row.c, row.i));
-    const QString size = Edit(Form1, "Edit6")->text();
+    const QString size = SizeField(Form1)->text();
 
     ReleaseOnCell(24, 0, row.button);
 
@@ -255,7 +255,7 @@ TEST_P(ReleaseTest, ClearsTheHoveredSelection)
     QStringList counts;
     for (int n : row.counts) counts << QString::number(n);
     EXPECT_EQ(CountTexts(), counts);
-    EXPECT_EQ(Edit(Form1, "Edit6")->text(), size) << "the size stays until the next movement";
+    EXPECT_EQ(SizeField(Form1)->text(), size) << "the size stays until the next movement";
     EXPECT_EQ(Game.Ready, 1);
 
     // The selection is used up: a second release without movement does nothing.

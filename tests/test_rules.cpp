@@ -77,7 +77,14 @@ std::string BoardText(const GameState& g, bool withMarks = false)
     return s;
 }
 
-std::string Show(const GameState& g) { return "\n" + BoardText(g, true); }
+std::string Show(const GameState& g)
+{
+    // Appended, not "\n" + text: GCC 12 at -O3 warns (-Wrestrict) about the
+    // insert that operator+ does.
+    std::string s = "\n";
+    s += BoardText(g, true);
+    return s;
+}
 
 std::string MarksText(const GameState& g)
 {

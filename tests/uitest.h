@@ -2,6 +2,7 @@
 // events on the board picture, reading the picture back, and answering dialogs.
 #pragma once
 
+#include "platform/TDisplayEdit.h"
 #include "platform/TImage.h"
 #include "rules/board.h"
 #include "ui/GameOver.h"
@@ -64,6 +65,8 @@ inline QLineEdit* Edit(QWidget* form, const char* name) { return Control<QLineEd
 inline QLabel* Label(QWidget* form, const char* name) { return Control<QLabel>(form, name); }
 inline QPushButton* Button(QWidget* form, const char* name) { return Control<QPushButton>(form, name); }
 inline TImage* Image(QWidget* form, const char* name) { return Control<TImage>(form, name); }
+// The group size field, Edit6.
+inline TDisplayEdit* SizeField(QWidget* form) { return Control<TDisplayEdit>(form, "Edit6"); }
 
 inline char LetterOf(int kind) { return ".ZuMo"[kind >= 0 && kind <= 4 ? kind : 0]; }
 
@@ -196,7 +199,7 @@ inline void ReleaseOnCell(int c, int r, Qt::MouseButton button = Qt::LeftButton)
 // What the game-over dialog showed when it was answered.
 struct DialogSeen {
     QString headline;
-    int headlineX = 0;
+    QImage picture;  // the dialog as drawn
     bool replaceNote = false;  // Label4, "the record will be replaced"
     QString score;             // Edit1
     QString best;              // Edit2
@@ -263,7 +266,7 @@ private:
             return;
         }
         if (top == OverForm) {
-            dialogs_.push_back({Label(OverForm, "Label1")->text(), Label(OverForm, "Label1")->x(), Label(OverForm, "Label4")->isVisible(),
+            dialogs_.push_back({Label(OverForm, "Label1")->text(), OverForm->grab().toImage(), Label(OverForm, "Label4")->isVisible(),
                                 Edit(OverForm, "Edit1")->text(), Edit(OverForm, "Edit2")->text()});
             if (how_ == Close::CloseBox)
                 OverForm->close();

@@ -17,17 +17,18 @@ double BestScore = 0.0;
 
 TOverForm::TOverForm(QWidget* parent) : QDialog(parent), ui(new Ui::TOverForm)
 {
+    // Made at start-up but shown only at a game's end: what can wait for
+    // the first showing (laying out the labels' texts) does.
+    setFont(DesignFont(12));
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    setFont(DesignFont(12));
     ui->Label1->setFont(DesignFont(67));
     QPalette headline = ui->Label1->palette();
     headline.setColor(QPalette::WindowText, QColor(255, 0, 255));
     ui->Label1->setPalette(headline);
     ui->Edit1->setFont(DesignFont(25));
     ui->Edit2->setFont(DesignFont(25));
-    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4}) label->adjustSize();
 
     connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
 }
@@ -92,19 +93,26 @@ void TOverForm::FormShow()
     if (read) ui->Edit2->setText(GroupDigits(BestScore, false));
 
     const bool newRecord = result_.Score > BestScore;
-    if (result_.EndState == 0) {
+    if (result_.EndState == 0)
         ui->Label1->setText(QStringLiteral("祝！ 完全制覇達成！"));
-        ui->Label1->move(18, ui->Label1->y());
-    } else if (newRecord) {
+    else if (newRecord)
         ui->Label1->setText(QStringLiteral("祝！ 記録更新！"));
-        ui->Label1->move(100, ui->Label1->y());
-    } else {
+    else
         ui->Label1->setText(QStringLiteral("ゲームオーバー"));
-        ui->Label1->move(96, ui->Label1->y());
-    }
-    ui->Label1->adjustSize();
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4}) label->adjustSize();
+    CentreHeadline();
     ui->Edit1->setText(result_.ScoreText);
     ui->Label4->setVisible(newRecord);
+}
+
+// The headline stands centred in the dialog. Its place is worked out from
+// the ink of the text as our font draws it: fixed places for each text would
+// only suit the widths of the font they were made with.
+void TOverForm::CentreHeadline()
+{
+    const QRect ink = ui->Label1->fontMetrics().boundingRect(ui->Label1->text());
+    const int left = (width() - ink.width()) / 2 - ink.left();
+    ui->Label1->move(left, ui->Label1->y());
 }
 
 void TOverForm::FormHide()

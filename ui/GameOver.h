@@ -39,6 +39,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void CentreHeadline();
+
     Ui::TOverForm* ui;
     GameResult result_;
     QString programDirectory_;

@@ -10,6 +10,7 @@
 #include "ui_zumumain.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <cstdlib>
 #include <ctime>
 
@@ -32,14 +33,21 @@ struct ReadyAgain {
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
 {
     InitResources();
+    // uic cannot hold pixel font sizes, so the design's fonts are set here.
+    // The form's own comes first: the controls setupUi makes inherit it, and
+    // no text is laid out in the toolkit's default font on the way.
+    setFont(DesignFont(12));
     ui->setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON")));
+    setWindowIcon(QIcon(QPixmap::fromImage(ReadXpm(QStringLiteral(":/icons/MAINICON")))));
     setFixedSize(size());
 
-    // uic cannot hold pixel font sizes, so the design's fonts are set here.
-    setFont(DesignFont(12));
     ui->Edit1->setFont(DesignFont(25));
     ui->Edit6->setFont(DesignFont(25));
+    // Our digits are wider than the design font's: "350" takes all 23 pixels
+    // inside a count field's frame. The line edit's own 2-pixel inset before
+    // the text is given back (a negative margin) so that it fits.
+    for (QLineEdit* count : {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5})
+        count->setTextMargins(-2, 0, 0, 0);
     ui->Label1->setFont(DesignFont(20, true));
     for (QLabel* label : {ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
         label->setFont(DesignFont(12, true));
@@ -57,6 +65,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
     ui->Image14->LoadFromResourceName(QStringLiteral("BitmapsU2"));
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
+    board_ = ui->Image5;
+    tiles_ = {{{ui->Image0, ui->Image1, ui->Image2, ui->Image3, ui->Image4},
+               {ui->Image0, ui->Image11, ui->Image12, ui->Image13, ui->Image14}}};
+
     connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
     connect(ui->Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
     connect(ui->Image5, &TImage::MouseMove, this,
@@ -70,23 +82,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
 }
 
 TForm1::~TForm1() { delete ui; }
-
-const TImage* TForm1::TileImage(int kind, bool marked) const
-{
-    switch (kind) {
-    case zumu::KindZ: return marked ? ui->Image11 : ui->Image1;
-    case zumu::KindU1: return marked ? ui->Image12 : ui->Image2;
-    case zumu::KindM: return marked ? ui->Image13 : ui->Image3;
-    case zumu::KindU2: return marked ? ui->Image14 : ui->Image4;
-    default: return ui->Image0;
-    }
-}
-
-void TForm1::DrawCell(const TImage* source, int c, int r)
-{
-    ui->Image5->CopyRect(QPoint(CellSize * c, CellSize * r), *source,
-                         QRect(0, 0, CellSize, CellSize));
-}
 
 void TForm1::RedrawBoard()
 {
