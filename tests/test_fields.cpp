@@ -234,25 +234,17 @@ TEST_F(SizeFieldTest, TextReachedByTabCanBeCopied)
 // A new text repaints the inside of the frame only: the frame is drawn once.
 TEST_F(SizeFieldTest, NewTextRepaintsOnlyTheInside)
 {
-    struct PaintWatch : QObject {
-        QRegion painted;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
-            return false;
-        }
-    } watch;
     display_->setText(QStringLiteral("2"));
     QCoreApplication::processEvents();
-    display_->installEventFilter(&watch);
+    const PaintRecorder recorder(display_);
 
     display_->setText(QStringLiteral("ZUMU!"));
     QCoreApplication::processEvents();
     display_->setText(QStringLiteral("350"));
     QCoreApplication::processEvents();
 
-    ASSERT_FALSE(watch.painted.isEmpty());
-    EXPECT_TRUE(InsideFrame(display_, false).contains(watch.painted.boundingRect()));
+    ASSERT_FALSE(recorder.Painted().isEmpty());
+    EXPECT_TRUE(InsideFrame(display_, false).contains(recorder.Painted().boundingRect()));
 }
 
 }  // namespace

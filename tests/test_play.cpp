@@ -123,24 +123,15 @@ TEST_F(PlayTest, LeavingAGroupDropsItsHighlightAtOnce)
 // that switch look.
 TEST_F(PlayTest, RepaintsOnlyTheCellsThatChangeLook)
 {
-    struct PaintSpy : QObject {
-        QRegion painted;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } spy;
-    TImage* picture = Image(Form1, "Image5");
     StartWith(GroupBoard);
     MoveTo(At(GroupBoard, 1, 1));
     QCoreApplication::processEvents();
-    picture->installEventFilter(&spy);
+    const PaintRecorder recorder(Image(Form1, "Image5"));
 
     MoveTo(At(GroupBoard, 2, 1));  // same group of five
     QCoreApplication::processEvents();
-    EXPECT_TRUE(spy.painted.isEmpty()) << "repainted " << spy.painted.boundingRect().width() << " x "
-                                       << spy.painted.boundingRect().height();
+    EXPECT_TRUE(recorder.Painted().isEmpty()) << "repainted " << recorder.Painted().boundingRect().width()
+                                               << " x " << recorder.Painted().boundingRect().height();
 
     MoveTo(At(GroupBoard, 5, 2));  // the orange pair
     QCoreApplication::processEvents();
@@ -148,8 +139,7 @@ TEST_F(PlayTest, RepaintsOnlyTheCellsThatChangeLook)
     for (const QPoint cell : {QPoint(0, 11), QPoint(0, 12), QPoint(1, 12), QPoint(2, 12), QPoint(2, 13),
                               QPoint(4, 13), QPoint(5, 13)})
         expected += QRect(cell * CellSize, QSize(CellSize, CellSize));
-    EXPECT_EQ(spy.painted, expected);
-    picture->removeEventFilter(&spy);
+    EXPECT_EQ(recorder.Painted(), expected);
 }
 
 // Before the first Start the board picture stays blank whatever the pointer does.
