@@ -2,7 +2,7 @@
 // leaves on disk when any of its steps fails, and saves on a real full disk
 // and under a real file-size limit.
 #include "scratch.h"
-#include "ui/Record.h"
+#include "record/Record.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Tests of the number/text conversions and of the score text: digits grouped
 // by four, and the same results under any C locale.
 #include "platform/Strings.h"
-#include "ui/ScoreText.h"
+#include "record/ScoreText.h"
 
 #include <gtest/gtest.h>
 

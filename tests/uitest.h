@@ -6,8 +6,8 @@
 #include "platform/TImage.h"
 #include "rules/board.h"
 #include "ui/GameOver.h"
-#include "ui/Record.h"
-#include "ui/ScoreText.h"
+#include "record/Record.h"
+#include "record/ScoreText.h"
 #include "ui/zumumain.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "platform/Application.h"
 #include "platform/Strings.h"
 #include "ui/DesignFont.h"
-#include "ui/Record.h"
-#include "ui/ScoreText.h"
+#include "record/Record.h"
+#include "record/ScoreText.h"
 #include "ui_GameOver.h"
 
 #include <QShowEvent>

@@ -6,7 +6,7 @@
 #include "platform/TImage.h"
 #include "ui/DesignFont.h"
 #include "ui/GameOver.h"
-#include "ui/ScoreText.h"
+#include "record/ScoreText.h"
 #include "ui_zumumain.h"
 
 #include <QIcon>

@@ -1,6 +1,6 @@
 // The best-score record file: its place, reading it, and a save that checks
 // every step before the old record is touched.
-#include "ui/Record.h"
+#include "record/Record.h"
 
 #include "platform/Strings.h"
 

@@ -1,5 +1,5 @@
 // The score text.
-#include "ui/ScoreText.h"
+#include "record/ScoreText.h"
 
 #include "platform/Strings.h"
 
