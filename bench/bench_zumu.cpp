@@ -16,11 +16,9 @@ namespace {
 
 TImage* Image(const char* name) { return Form1->findChild<TImage*>(QString::fromLatin1(name)); }
 
-// The board as the game has it in play: drawn by whole-cell copies only, so
-// it holds references to the tiles, not a canvas of its own.
+// The board as the game has it in play.
 void ShowInPlay(const zumu::GameState& board)
 {
-    Image("Image5")->Clear();
     Game = board;
     Game.Ready = 1;
     Form1->RedrawBoard();
@@ -114,12 +112,9 @@ void BM_MemcpyLowerBound(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyLowerBound);
 
-// Full redraws whose highlight moves between two groups each time. With
-// memo, the cells that keep their picture are answered from the copy memo,
-// as in play. Without it (the board is given a canvas that counts as drawn
-// on by someone else each time) every cell's pixels are copied: the figure
-// to read against the memcpy lower bound.
-void Redraws(benchmark::State& state, bool memo)
+// Full redraws whose highlight moves between two groups each time: the
+// cells that keep their look are skipped by the draw-state, as in play.
+void BM_FullRedraw(benchmark::State& state)
 {
     const zumu::GameState board = DealtBoard();
     const auto [a, b] = TwoGroups(board);
@@ -131,15 +126,28 @@ void Redraws(benchmark::State& state, bool memo)
     for (auto _ : state) {
         flip = !flip;
         Game = flip ? first : second;
-        if (!memo) Image("Image5")->Canvas();
         Form1->RedrawBoard();
     }
     QCoreApplication::processEvents();
 }
-void BM_FullRedraw(benchmark::State& state) { Redraws(state, true); }
 BENCHMARK(BM_FullRedraw);
-void BM_FullRedrawPixels(benchmark::State& state) { Redraws(state, false); }
-BENCHMARK(BM_FullRedrawPixels);
+
+// The picture control's copy of every cell of the board, pixels and all:
+// the figure to read against the memcpy lower bound.
+void BM_CopyEveryCell(benchmark::State& state)
+{
+    TImage board;
+    board.resize(CellSize * zumu::Columns, CellSize * zumu::Rows);
+    const TImage* tiles[] = {Image("Image1"), Image("Image12")};
+    const QRect cell(0, 0, CellSize, CellSize);
+    for (auto _ : state) {
+        for (int c = 0; c < zumu::Columns; ++c)
+            for (int r = 0; r < zumu::Rows; ++r)
+                board.CopyRect(QPoint(c * CellSize, r * CellSize), *tiles[(c + r) & 1], cell);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyEveryCell);
 
 // The whole hover step as the handler runs it, and the board widget's paint
 // of what changed.
@@ -211,7 +219,6 @@ BENCHMARK(BM_MakeDialog);
 
 void BM_Start(benchmark::State& state)
 {
-    Image("Image5")->Clear();
     for (auto _ : state) {
         Form1->Button1Click();
         QCoreApplication::processEvents();

@@ -1,11 +1,11 @@
-// The picture control's copy: clipping at the edges, and the memo that skips
-// repeated copies, which must notice when a source picture changes.
+// The picture control's copy: clipping at the edges, a copy that stays as
+// copied, other drawing beside it, and the repaint of scattered rects.
 #include "uitest.h"
 
 namespace {
 
 // A 4 x 3 source of distinct colours and a 6 x 5 white picture, given its
-// canvas at once or left to receive copies first.
+// canvas at once or left blank until the first copy.
 struct Pictures {
     TImage source, canvas;
     explicit Pictures(bool withCanvas = true)
@@ -70,14 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
                 " . . . . . .\n . . . . . .\n . . . . . .\n . . . . . .\n . . . . . .\n"}),
     [](const testing::TestParamInfo<ClipRow>& info) { return std::string(info.param.name); });
 
-TEST(CopyMemoTest, RepeatedCopySkipsButAChangedSourceIsCopiedAgain)
+TEST(CopyTest, CopyingAgainShowsTheSourceAsItIsNow)
 {
     Pictures p;
     p.canvas.CopyRect({2, 0}, p.source, {0, 0, 2, 2});
     ASSERT_EQ(p.canvas.Picture().pixel(2, 0), qRgb(0, 0, 200));
 
-    // Someone else draws on the canvas: the memo must not claim the cell
-    // still shows the source.
+    // Someone else draws on the canvas: copying again restores the cell.
     p.canvas.Canvas().setPixel(2, 0, qRgb(1, 2, 3));
     p.canvas.CopyRect({2, 0}, p.source, {0, 0, 2, 2});
     EXPECT_EQ(p.canvas.Picture().pixel(2, 0), qRgb(0, 0, 200));
@@ -88,9 +87,8 @@ TEST(CopyMemoTest, RepeatedCopySkipsButAChangedSourceIsCopiedAgain)
     EXPECT_EQ(p.canvas.Picture().pixel(2, 0), qRgb(7, 8, 9));
 }
 
-// The memo knows cells of its grid only: the same copy a pixel off the grid
-// lands across cells and must be drawn.
-TEST(CopyMemoTest, CopyOffTheGridIsDrawn)
+// A copy a pixel off the last one lands across it.
+TEST(CopyTest, OverlappingCopiesAreBothDrawn)
 {
     Pictures p;
     p.canvas.CopyRect({2, 2}, p.source, {0, 0, 2, 2});
@@ -98,9 +96,8 @@ TEST(CopyMemoTest, CopyOffTheGridIsDrawn)
     EXPECT_EQ(p.Shown(), " . . . . . .\n . . . . . .\n . . 00 10 . .\n . . 01 00 10 .\n . . . 01 11 .\n");
 }
 
-// ---- A picture made of whole cells only ------------------------------------------
-// As long as nothing but whole cells of one grid is copied to a picture (the
-// board in play), it keeps references to its sources' pixels, not a canvas.
+// ---- A picture that starts blank ---------------------------------------------------
+// As the board does before the first Start: nothing to show until the first copy.
 
 // Copies every other cell of a 3 x 2 grid of 2 x 2 cells from the source.
 void CopyEveryOtherCell(Pictures& p)
@@ -112,7 +109,7 @@ void CopyEveryOtherCell(Pictures& p)
 
 const char* const EveryOtherCell = " 00 10 . . 20 30\n 01 11 . . 21 31\n . . 11 21 . .\n . . 12 22 . .\n . . . . . .\n";
 
-TEST(CellPictureTest, ShowsTheCellsCopiedAndWhiteElsewhere)
+TEST(BlankPictureTest, ShowsTheCellsCopiedAndWhiteElsewhere)
 {
     Pictures p(false);
     ASSERT_FALSE(p.canvas.HasCanvas());
@@ -123,7 +120,7 @@ TEST(CellPictureTest, ShowsTheCellsCopiedAndWhiteElsewhere)
 
 // A copy is a copy: what the source shows later does not reach the cell
 // until it is copied again.
-TEST(CellPictureTest, KeepsWhatWasCopiedWhenTheSourceChanges)
+TEST(BlankPictureTest, KeepsWhatWasCopiedWhenTheSourceChanges)
 {
     Pictures p(false);
     CopyEveryOtherCell(p);
@@ -133,8 +130,8 @@ TEST(CellPictureTest, KeepsWhatWasCopiedWhenTheSourceChanges)
     EXPECT_EQ(p.canvas.Picture().pixel(0, 0), qRgb(90, 90, 90));
 }
 
-// Drawing anything else turns the cells into a canvas that shows the same.
-TEST(CellPictureTest, OtherDrawingKeepsTheCells)
+// Drawing anything else beside the copies keeps them.
+TEST(BlankPictureTest, OtherDrawingKeepsTheCells)
 {
     Pictures p(false);
     CopyEveryOtherCell(p);
@@ -144,8 +141,8 @@ TEST(CellPictureTest, OtherDrawingKeepsTheCells)
 }
 
 // A repaint of cells far apart (the old and the new highlight) draws each of
-// them as the picture shows it and nothing in between, whether the picture
-// is a canvas or whole cells.
+// them as the picture shows it and nothing in between, whether the canvas
+// was made before the copies or by the first of them.
 class PicturePaintTest : public testing::TestWithParam<bool> {};
 
 TEST_P(PicturePaintTest, ScatteredRegionShowsThePictureInItsRectsOnly)
@@ -168,6 +165,6 @@ TEST_P(PicturePaintTest, ScatteredRegionShowsThePictureInItsRectsOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PicturePaintTest, testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Canvas" : "Cells"); });
+                         [](const auto& info) { return std::string(info.param ? "Canvas" : "Blank"); });
 
 }  // namespace

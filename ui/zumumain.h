@@ -29,10 +29,15 @@ public:
     void CheckEnd();
 
     // Copies a tile image into cell (c, r) of the board picture. Every
-    // drawing of the board goes through here. (Inline, with the tile
-    // choice: a redraw makes 350 of these calls on every movement.)
+    // drawing of the board goes through here; a cell that already shows
+    // that tile is left alone, so only cells that change look are copied and
+    // repainted. (Inline, with the tile choice: a redraw makes 350 of these
+    // calls on every movement.)
     void DrawCell(const TImage* source, int c, int r)
     {
+        const TImage*& shown = shown_[c][r];
+        if (shown == source) return;
+        shown = source;
         board_->CopyRect(QPoint(CellSize * c, CellSize * r), *source, QRect(0, 0, CellSize, CellSize));
     }
     void RedrawBoard();
@@ -40,6 +45,9 @@ public:
 private:
     Ui::TForm1* ui;
     TImage* board_ = nullptr;  // Image5
+    // The draw-state: which tile each cell of the board picture shows now
+    // (none before the first Start).
+    const TImage* shown_[zumu::Columns][zumu::Rows] = {};
     // The tile of each kind (Empty, Z, green U, M, orange U), plain and lit.
     std::array<std::array<const TImage*, zumu::Kinds + 1>, 2> tiles_{};
 
