@@ -1,5 +1,6 @@
-// Entry point: builds the main window, then the hidden game-over dialog, and
-// runs the message loop until the main window closes.
+// Entry point: builds the main window, then the hidden game-over dialog that
+// shows each game's end, and runs the message loop until the main window
+// closes.
 #include "platform/Application.h"
 #include "platform/Strings.h"
 #include "ui/GameOver.h"
@@ -10,8 +11,11 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     try {
         app.Initialize();
+        TForm1* Form1 = nullptr;
+        TOverForm* OverForm = nullptr;
         app.CreateForm(Form1);
         app.CreateForm(OverForm);
+        QObject::connect(Form1, &TForm1::GameEnded, OverForm, &TOverForm::ShowModal);
         app.Run();
     } catch (const std::exception& e) {
         app.ShowException(e);

@@ -14,13 +14,16 @@
 
 namespace {
 
+// The main window the benchmarks drive, made in main.
+TForm1* Form1 = nullptr;
+
 TImage* Image(const char* name) { return Form1->findChild<TImage*>(QString::fromLatin1(name)); }
 
 // The board as the game has it in play.
 void ShowInPlay(const zumu::GameState& board)
 {
-    Game = board;
-    Game.Ready = 1;
+    Form1->Game = board;
+    Form1->Game.Ready = 1;
     Form1->RedrawBoard();
     QCoreApplication::processEvents();
 }
@@ -125,7 +128,7 @@ void BM_FullRedraw(benchmark::State& state)
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
-        Game = flip ? first : second;
+        Form1->Game = flip ? first : second;
         Form1->RedrawBoard();
     }
     QCoreApplication::processEvents();
@@ -233,9 +236,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     app.Initialize();
-    app.CreateForm(Form1);
-    app.CreateForm(OverForm);
-    Form1->show();
+    TForm1 form;
+    Form1 = &form;
+    form.show();
     QCoreApplication::processEvents();
 
     benchmark::Initialize(&argc, argv);

@@ -79,8 +79,6 @@ QRect InsideFrame(QWidget* field, bool devicePixels = true)
     return QRect(QPoint(0, 0), field->size() * scale).adjusted(frame * scale, frame * scale, -frame * scale, -frame * scale);
 }
 
-QWidget* FormNamed(const char* name) { return std::string(name) == "Form1" ? static_cast<QWidget*>(Form1) : OverForm; }
-
 struct FieldRow {
     const char* form;
     const char* field;
@@ -100,7 +98,13 @@ const std::vector<FieldRow> Fields = {
     {"OverForm", "Edit1", Scores}, {"OverForm", "Edit2", Scores},
 };
 
-class FieldsTest : public WindowTest {};
+class FieldsTest : public WindowTest {
+protected:
+    QWidget* FormNamed(const char* name) const
+    {
+        return std::string(name) == "Form1" ? static_cast<QWidget*>(Form1) : OverForm;
+    }
+};
 class WidestTextTest : public FieldsTest, public testing::WithParamInterface<FieldRow> {};
 
 TEST_P(WidestTextTest, WidestTextsAreDrawnWholeInsideTheFrame)

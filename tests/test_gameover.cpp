@@ -25,18 +25,6 @@ const QString GameOver = QStringLiteral("ゲームオーバー");
 
 class GameOverTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        // The dialog as designed, as on a first run: no text of an earlier
-        // test may pass for one this test expects.
-        Label(OverForm, "Label1")->setText(NewRecord);
-        Label(OverForm, "Label1")->move(100, 24);
-        Label(OverForm, "Label4")->show();
-        Edit(OverForm, "Edit1")->setText(QStringLiteral("0"));
-        Edit(OverForm, "Edit2")->setText(QStringLiteral("0"));
-    }
-
     // Lays a board without a move and a score as the last release left them,
     // then points at a cell with nothing to clear: the game ends there.
     void EndGameWith(const Picture& board, double score)
@@ -212,7 +200,7 @@ TEST_F(GameOverTest, OnlyAnEmptySelectionChecksForTheEnd)
 // of this run put there, while the comparison uses 0.
 TEST_F(GameOverTest, MissingRecordLeavesTheLastShownBest)
 {
-    BestScore = 2048;
+    OverForm->BestScore = 2048;
     Edit(OverForm, "Edit2")->setText("2048");
     ModalAnswerer answerer;
 
@@ -221,7 +209,7 @@ TEST_F(GameOverTest, MissingRecordLeavesTheLastShownBest)
     ASSERT_EQ(answerer.Dialogs().size(), 1u);
     EXPECT_EQ(answerer.Dialogs()[0].best, "2048");
     EXPECT_EQ(answerer.Dialogs()[0].headline, NewRecord);
-    EXPECT_EQ(BestScore, 0.0);
+    EXPECT_EQ(OverForm->BestScore, 0.0);
     EXPECT_EQ(FileContent(RecordPath()), QByteArray("64.000000"));
 }
 
@@ -388,7 +376,7 @@ TEST_P(DamagedRecordTest, DialogStillShowsAndTheGameGoesOn)
     const DamagedRow& row = GetParam();
     ASSERT_TRUE(WriteFile(RecordPath(), row.content));
     // As if an earlier game of this run had read a record of 2048.
-    BestScore = 2048;
+    OverForm->BestScore = 2048;
     Edit(OverForm, "Edit2")->setText("2048");
     ModalAnswerer answerer;
 
@@ -402,10 +390,10 @@ TEST_P(DamagedRecordTest, DialogStillShowsAndTheGameGoesOn)
     EXPECT_EQ(seen.headline, beaten ? NewRecord : GameOver);
     EXPECT_EQ(seen.replaceNote, beaten);
     if (row.reads) {
-        EXPECT_EQ(BestScore, *row.reads);
+        EXPECT_EQ(OverForm->BestScore, *row.reads);
         EXPECT_TRUE(answerer.Messages().empty());
     } else {
-        EXPECT_EQ(BestScore, 2048.0);
+        EXPECT_EQ(OverForm->BestScore, 2048.0);
         ASSERT_EQ(answerer.Messages().size(), 1u);
         const MessageSeen& box = answerer.Messages()[0];
         EXPECT_EQ(box.icon, QMessageBox::Critical);

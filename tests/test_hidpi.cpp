@@ -36,8 +36,8 @@ TEST_F(HighDpi, BoardAndTilesStayPixelCrispAtScaleTwo)
     EXPECT_EQ(Image(Form1, "Image5")->geometry(), QRect(8, 48, 825, 462));
 
     // A dealt board with one group highlighted, so both looks are on screen.
-    uitest::StartWith({"ZZuMo", "oMuZZ"});
-    uitest::MoveToCell(0, 12);
+    StartWith({"ZZuMo", "oMuZZ"});
+    MoveToCell(0, 12);
     ASSERT_EQ(Game.LinkCount, 1);
 
     ExpectCrisp(Image(Form1, "Image5"), 2);

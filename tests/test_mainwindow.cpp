@@ -190,6 +190,37 @@ TEST_F(MainWindowTest, StartDealsAFreshBoardAndResetsTheHeader)
     EXPECT_FALSE(QFileInfo::exists(RecordPath()));
 }
 
+// Each window owns its game: a second window made in the same process starts
+// from nothing, whatever the first one played, and plays on its own.
+TEST_F(MainWindowTest, SecondWindowStartsFromAFreshGame)
+{
+    StartWith({"ZZZ", "uuM"});
+    MoveToCell(0, 12);
+    ReleaseOnCell(0, 12);
+    MoveToCell(0, 13);
+    ASSERT_EQ(Game.Score, 64.0);
+
+    TForm1 second;
+    const zumu::GameState& fresh = second.Game;
+    EXPECT_EQ(BoardOf(fresh), FullPicture({}));
+    for (const auto& column : fresh.Marked)
+        for (int m : column) EXPECT_EQ(m, 0);
+    for (int n : fresh.KindCount) EXPECT_EQ(n, 0);
+    EXPECT_EQ(fresh.LinkCount, 0);
+    EXPECT_EQ(fresh.Score, 0.0);
+    EXPECT_EQ(fresh.Playing, 0);
+    EXPECT_EQ(fresh.Ready, 0);
+    EXPECT_EQ(fresh.EndState, 0);
+    EXPECT_FALSE(Image(&second, "Image5")->HasCanvas());
+    EXPECT_EQ(Edit(&second, "Edit1")->text(), "0");
+    EXPECT_EQ(SizeField(&second)->text(), "0");
+
+    second.Button1Click();
+    EXPECT_EQ(Game.Score, 64.0);
+    EXPECT_EQ(Game.LinkCount, 1);
+    EXPECT_EQ(Edit(Form1, "Edit1")->text(), "64");
+}
+
 TEST_F(MainWindowTest, EachStartDealsADifferentBoard)
 {
     QSet<QString> boards;
@@ -212,14 +243,16 @@ TEST_F(MainWindowTest, WindowSeedsTheDealFromTheClock)
         TForm1 form;
         form.Button1Click();
         if (std::time(nullptr) != before) continue;  // the second turned meanwhile
-        const std::string dealt = CurrentBoard();
+        const std::string dealt = BoardOf(form.Game);
 
+        zumu::GameState expected;
         std::srand(static_cast<unsigned>(before));
-        zumu::FillBoard(Game, [] { return std::rand(); });
-        EXPECT_EQ(dealt, CurrentBoard());
+        zumu::FillBoard(expected, [] { return std::rand(); });
+        EXPECT_EQ(dealt, BoardOf(expected));
+        zumu::GameState unseeded;
         std::srand(1);
-        zumu::FillBoard(Game, [] { return std::rand(); });
-        EXPECT_NE(dealt, CurrentBoard());
+        zumu::FillBoard(unseeded, [] { return std::rand(); });
+        EXPECT_NE(dealt, BoardOf(unseeded));
         return;
     }
     GTEST_SKIP() << "the clock kept turning over";
@@ -280,14 +313,12 @@ TEST_F(MainWindowTest, EmptyCellImageIsPlainWhite)
 TEST_F(MainWindowTest, QuitClosesTheWindowWithoutEndingTheGame)
 {
     ModalAnswerer answerer;
-    TForm1 form;
-    form.show();
-    form.Button1Click();
+    Form1->Button1Click();
     Game.Score = 2048;
 
-    QTest::mouseClick(Button(&form, "Button2"), Qt::LeftButton);
+    QTest::mouseClick(Button(Form1, "Button2"), Qt::LeftButton);
 
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(Form1->isVisible());
     QTest::qWait(20);  // give any stray dialog a chance to appear
     EXPECT_TRUE(answerer.Dialogs().empty());
     EXPECT_TRUE(answerer.Messages().empty());

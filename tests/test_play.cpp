@@ -118,29 +118,51 @@ TEST_F(PlayTest, LeavingAGroupDropsItsHighlightAtOnce)
     EXPECT_EQ(Game.LinkCount, 0);
 }
 
-// The screen is sent only what changed: a movement inside the highlighted
-// group repaints nothing, a move to another group repaints just the cells
-// that switch look.
-TEST_F(PlayTest, RepaintsOnlyTheCellsThatChangeLook)
+// The screen is sent only what changed: the draw-state hands the board just
+// the cells that change look, and the board repaints those alone.
+struct RepaintRow {
+    const char* name;
+    int fromC, fromI;  // hovered first, picture coordinates in GroupBoard
+    int toC, toI;      // hovered next; -1: released instead
+    std::vector<QPoint> cells;  // board cells repainted by the second step
+};
+
+void PrintTo(const RepaintRow& row, std::ostream* os) { *os << row.name; }
+
+const std::vector<RepaintRow> RepaintCases = {
+    {"InsideTheSameGroup", 1, 1, 2, 1, {}},
+    {"ToAnotherGroup", 1, 1, 5, 2, {{0, 11}, {0, 12}, {1, 12}, {2, 12}, {2, 13}, {4, 13}, {5, 13}}},
+    {"ToAnEmptyCell", 1, 1, 5, 0, {{0, 11}, {0, 12}, {1, 12}, {2, 12}, {2, 13}}},
+    {"ToALoneTile", 5, 2, 1, 0, {{4, 13}, {5, 13}}},
+    // The group goes, tiles fall and column 2 closes; (4, 13) ends up
+    // showing the same orange U and is left alone.
+    {"Release", 1, 1, -1, -1, {{0, 11}, {0, 12}, {1, 11}, {1, 12}, {2, 12}, {2, 13}, {3, 12}, {3, 13}, {5, 13}}},
+};
+
+class RepaintTest : public PlayTest, public testing::WithParamInterface<RepaintRow> {};
+
+TEST_P(RepaintTest, RepaintsOnlyTheCellsThatChangeLook)
 {
+    const RepaintRow& row = GetParam();
     StartWith(GroupBoard);
-    MoveTo(At(GroupBoard, 1, 1));
+    MoveTo(At(GroupBoard, row.fromC, row.fromI));
     QCoreApplication::processEvents();
     const PaintRecorder recorder(Image(Form1, "Image5"));
 
-    MoveTo(At(GroupBoard, 2, 1));  // same group of five
+    if (row.toC < 0)
+        ReleaseOnCell(0, 0);
+    else
+        MoveTo(At(GroupBoard, row.toC, row.toI));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(recorder.Painted().isEmpty()) << "repainted " << recorder.Painted().boundingRect().width()
-                                               << " x " << recorder.Painted().boundingRect().height();
 
-    MoveTo(At(GroupBoard, 5, 2));  // the orange pair
-    QCoreApplication::processEvents();
     QRegion expected;
-    for (const QPoint cell : {QPoint(0, 11), QPoint(0, 12), QPoint(1, 12), QPoint(2, 12), QPoint(2, 13),
-                              QPoint(4, 13), QPoint(5, 13)})
-        expected += QRect(cell * CellSize, QSize(CellSize, CellSize));
-    EXPECT_EQ(recorder.Painted(), expected);
+    for (const QPoint cell : row.cells) expected += QRect(cell * CellSize, QSize(CellSize, CellSize));
+    EXPECT_EQ(recorder.Painted(), expected) << "repainted " << recorder.Painted().boundingRect().width() << " x "
+                                            << recorder.Painted().boundingRect().height();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepaintTest, testing::ValuesIn(RepaintCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Before the first Start the board picture stays blank whatever the pointer does.
 TEST_F(PlayTest, MovementBeforeTheFirstStartChangesNothing)

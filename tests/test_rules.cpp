@@ -1,5 +1,6 @@
 // Tests of the game rules: dealing a board, selecting a group or a ZUMU,
 // clearing it, and the end-of-game check. Boards are written as pictures.
+#include "boardpicture.h"
 #include "rules/board.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,10 @@ namespace {
 
 using namespace zumu;
 
-using Picture = std::vector<std::string>;
-
-// Picture letters: '.' empty, 'Z', 'u' green U, 'M', 'o' orange U.
-constexpr char Letters[] = ".ZuMo";
-
-int KindOf(char letter)
-{
-    for (int k = 0; k <= Kinds; ++k)
-        if (Letters[k] == letter) return k;
-    ADD_FAILURE() << "unknown letter '" << letter << "' in a test picture";
-    return Empty;
-}
+using boardpicture::FromPicture;
+using boardpicture::LetterOf;
+using boardpicture::Picture;
+using boardpicture::Placed;
 
 std::array<int, Kinds + 1> CountKinds(const GameState& g)
 {
@@ -39,35 +32,12 @@ std::array<int, Kinds + 1> CountKinds(const GameState& g)
     return n;
 }
 
-void RecountKinds(GameState& g)
-{
-    const auto n = CountKinds(g);
-    for (int k = KindZ; k <= Kinds; ++k) g.KindCount[k] = n[k];
-}
-
-// The picture sits in the bottom-left corner of the board, the way the game
-// keeps its tiles: its last line is row 13, its first character column 0.
-GameState FromPicture(const Picture& p)
-{
-    GameState g;
-    const int top = Rows - static_cast<int>(p.size());
-    for (size_t y = 0; y < p.size(); ++y) {
-        if (top < 0 || p[y].size() > size_t(Columns)) {
-            ADD_FAILURE() << "test picture larger than the board";
-            return g;
-        }
-        for (size_t x = 0; x < p[y].size(); ++x) g.Board[x][top + y] = KindOf(p[y][x]);
-    }
-    RecountKinds(g);
-    return g;
-}
-
 // The whole board, one line per row; marked cells shown in a second panel.
 std::string BoardText(const GameState& g, bool withMarks = false)
 {
     std::string s;
     for (int r = 0; r < Rows; ++r) {
-        for (int c = 0; c < Columns; ++c) s += Letters[g.Board[c][r]];
+        for (int c = 0; c < Columns; ++c) s += LetterOf(g.Board[c][r]);
         if (withMarks) {
             s += "   ";
             for (int c = 0; c < Columns; ++c) s += g.Marked[c][r] ? 'x' : '.';
@@ -96,14 +66,12 @@ std::string MarksText(const GameState& g)
     return s;
 }
 
-// Marks drawn as a picture ('x' marked), placed like FromPicture.
+// Marks drawn as a picture ('x' marked), placed as boards are.
 std::string MarksText(const Picture& p)
 {
-    GameState g;
-    const int top = Rows - static_cast<int>(p.size());
-    for (size_t y = 0; y < p.size(); ++y)
-        for (size_t x = 0; x < p[y].size(); ++x) g.Marked[x][top + y] = p[y][x] == 'x';
-    return MarksText(g);
+    std::string s;
+    for (const std::string& line : Placed(p)) s += line + '\n';
+    return s;
 }
 
 void MarkEverything(GameState& g, int linkCount)

@@ -1,5 +1,5 @@
-// Test entry point for the window tests: builds the application and both
-// windows the way the game's own main does, then runs the tests.
+// Test entry point for the window tests: builds the application object the
+// way the game's own main does; each test makes windows of its own.
 #include "platform/Application.h"
 #include "uitest.h"
 
@@ -12,8 +12,6 @@ int main(int argc, char** argv)
 
     TApplication app(argc, argv);  // hands Qt argv[0] only, so gtest flags stay ours
     app.Initialize();
-    app.CreateForm(Form1);
-    app.CreateForm(OverForm);
     uitest::UnexpectedModalGuard guard;
     app.installEventFilter(&guard);
 

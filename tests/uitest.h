@@ -2,12 +2,13 @@
 // events on the board picture, reading the picture back, and answering dialogs.
 #pragma once
 
+#include "boardpicture.h"
 #include "platform/TDisplayEdit.h"
 #include "platform/TImage.h"
-#include "rules/board.h"
-#include "ui/GameOver.h"
 #include "record/Record.h"
 #include "record/ScoreText.h"
+#include "rules/board.h"
+#include "ui/GameOver.h"
 #include "ui/zumumain.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -47,20 +49,7 @@ W* Control(QWidget* form, const char* name)
     return w;
 }
 
-// ---- Boards as pictures -----------------------------------------------------
-// '.' empty, 'Z' Z, 'u' green U, 'M' M, 'o' orange U.
-using Picture = std::vector<std::string>;
-
-inline int KindOf(char ch)
-{
-    switch (ch) {
-    case 'Z': return zumu::KindZ;
-    case 'u': return zumu::KindU1;
-    case 'M': return zumu::KindM;
-    case 'o': return zumu::KindU2;
-    default: return zumu::Empty;
-    }
-}
+using boardpicture::Picture;
 
 inline QLineEdit* Edit(QWidget* form, const char* name) { return Control<QLineEdit>(form, name); }
 inline QLabel* Label(QWidget* form, const char* name) { return Control<QLabel>(form, name); }
@@ -69,68 +58,21 @@ inline TImage* Image(QWidget* form, const char* name) { return Control<TImage>(f
 // The group size field, Edit6.
 inline TDisplayEdit* SizeField(QWidget* form) { return Control<TDisplayEdit>(form, "Edit6"); }
 
-inline char LetterOf(int kind) { return ".ZuMo"[kind >= 0 && kind <= 4 ? kind : 0]; }
-
-// A picture lists the bottom rows of the board, left-aligned, the way tiles
-// rest in play; cells it leaves out are '.'. Returns the whole board as 14
-// lines of 25 characters, so failures print a readable grid.
+// A picture as the whole board, 14 lines of 25 characters after a line end,
+// so that failures print a readable grid.
 inline std::string FullPicture(const Picture& rows)
 {
-    std::vector<std::string> grid(zumu::Rows, std::string(zumu::Columns, '.'));
-    const int top = zumu::Rows - static_cast<int>(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (size_t c = 0; c < rows[i].size() && c < size_t(zumu::Columns); ++c)
-            grid[top + i][c] = rows[i][c];
     std::string text = "\n";
-    for (const auto& line : grid) text += line + '\n';
+    for (const std::string& line : boardpicture::Placed(rows)) text += line + '\n';
     return text;
 }
 
-// The board as the rules hold it, in the same form.
-inline std::string CurrentBoard()
+// The board a game holds, in the same form.
+inline std::string BoardOf(const zumu::GameState& game)
 {
     std::string text = "\n";
-    for (int r = 0; r < zumu::Rows; ++r) {
-        for (int c = 0; c < zumu::Columns; ++c) text += LetterOf(Game.Board[c][r]);
-        text += '\n';
-    }
+    text += boardpicture::BoardText(game);
     return text;
-}
-
-inline void ShowMainWindow()
-{
-    if (Form1->isVisible()) return;
-    Form1->show();
-    (void)QTest::qWaitForWindowExposed(Form1);
-}
-
-// Starts a game with Start, then lays the given board in place of the dealt
-// one, with counts, a clean selection and the hover handler ready.
-inline void StartWith(const Picture& rows)
-{
-    Form1->Button1Click();
-    Game.LinkCount = 0;
-    for (int& n : Game.KindCount) n = 0;
-    const std::string full = FullPicture(rows);
-    for (int r = 0; r < zumu::Rows; ++r)
-        for (int c = 0; c < zumu::Columns; ++c) {
-            const int k = KindOf(full[1 + r * (zumu::Columns + 1) + c]);
-            Game.Board[c][r] = k;
-            Game.Marked[c][r] = 0;
-            ++Game.KindCount[k];
-        }
-    QLineEdit* counts[] = {Edit(Form1, "Edit2"), Edit(Form1, "Edit3"), Edit(Form1, "Edit4"), Edit(Form1, "Edit5")};
-    for (int k = 1; k <= zumu::Kinds; ++k) counts[k - 1]->setText(QString::number(Game.KindCount[k]));
-    Game.Playing = 1;
-    Game.Ready = 1;
-    Game.EndState = 2;
-    Form1->RedrawBoard();
-}
-
-// The four tile counts of the header, Edit2 to Edit5.
-inline QStringList CountTexts()
-{
-    return {Edit(Form1, "Edit2")->text(), Edit(Form1, "Edit3")->text(), Edit(Form1, "Edit4")->text(), Edit(Form1, "Edit5")->text()};
 }
 
 // ---- Reading the board picture back ----------------------------------------
@@ -146,9 +88,9 @@ struct ShownBoard {
     std::string highlight;  // '#' where the cell shows the highlighted look
 };
 
-// Tells every cell of the board picture apart by comparing it pixel for
-// pixel with the nine tile images.
-inline ShownBoard Shown()
+// Tells every cell of a main window's board picture apart by comparing it
+// pixel for pixel with the nine tile images.
+inline ShownBoard ShownOn(QWidget* Form1)
 {
     const QImage& canvas = Image(Form1, "Image5")->Picture();
     const TImage* normal[] = {Image(Form1, "Image0"), Image(Form1, "Image1"), Image(Form1, "Image2"), Image(Form1, "Image3"), Image(Form1, "Image4")};
@@ -159,8 +101,8 @@ inline ShownBoard Shown()
             char kind = '?';
             char mark = '.';
             for (int k = 0; k <= zumu::Kinds; ++k) {
-                if (CellEquals(canvas, c, r, normal[k])) kind = LetterOf(k);
-                else if (lit[k] && CellEquals(canvas, c, r, lit[k])) kind = LetterOf(k), mark = '#';
+                if (CellEquals(canvas, c, r, normal[k])) kind = boardpicture::LetterOf(k);
+                else if (lit[k] && CellEquals(canvas, c, r, lit[k])) kind = boardpicture::LetterOf(k), mark = '#';
             }
             shown.kinds += kind;
             shown.highlight += mark;
@@ -194,24 +136,12 @@ private:
 
 inline QPoint CellCentre(int c, int r) { return {c * CellSize + CellSize / 2, r * CellSize + CellSize / 2}; }
 
-// A pointer movement over the board picture, delivered to it directly: with
+// A pointer movement over a board picture, delivered to it directly: with
 // a button held it also reaches positions outside the picture, as a drag does.
-inline void MoveTo(QPointF p, Qt::MouseButtons held = Qt::NoButton)
+inline void MoveOver(TImage* image, QPointF p, Qt::MouseButtons held = Qt::NoButton)
 {
-    TImage* image = Image(Form1, "Image5");
-    QMouseEvent move(QEvent::MouseMove, p, image->mapToGlobal(p), Qt::NoButton, held,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, p, image->mapToGlobal(p), Qt::NoButton, held, Qt::NoModifier);
     QApplication::sendEvent(image, &move);
-}
-inline void MoveToCell(int c, int r) { MoveTo(CellCentre(c, r)); }
-
-inline void ReleaseAt(QPoint p, Qt::MouseButton button = Qt::LeftButton)
-{
-    QTest::mouseRelease(Image(Form1, "Image5"), button, Qt::NoModifier, p);
-}
-inline void ReleaseOnCell(int c, int r, Qt::MouseButton button = Qt::LeftButton)
-{
-    ReleaseAt(CellCentre(c, r), button);
 }
 
 // ---- Answering modal windows ------------------------------------------------
@@ -275,6 +205,13 @@ private:
         });
     }
 
+    static bool GameOverDialogShown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TOverForm*>(w) && w->isVisible()) return true;
+        return false;
+    }
+
     void Answer(QWidget* top)
     {
         if (++answers_ > MaxAnswers) {
@@ -285,16 +222,15 @@ private:
             if (answers_ > MaxAnswers + 5) QCoreApplication::exit(1);
             return;
         }
-        if (top == OverForm) {
-            dialogs_.push_back({Label(OverForm, "Label1")->text(), OverForm->grab().toImage(), Label(OverForm, "Label4")->isVisible(),
-                                Edit(OverForm, "Edit1")->text(), Edit(OverForm, "Edit2")->text()});
+        if (auto* dialog = qobject_cast<TOverForm*>(top)) {
+            dialogs_.push_back({Label(dialog, "Label1")->text(), dialog->grab().toImage(), Label(dialog, "Label4")->isVisible(),
+                                Edit(dialog, "Edit1")->text(), Edit(dialog, "Edit2")->text()});
             if (how_ == Close::CloseBox)
-                OverForm->close();
+                dialog->close();
             else
-                QTest::mouseClick(Button(OverForm, "Button1"), Qt::LeftButton);
+                QTest::mouseClick(Button(dialog, "Button1"), Qt::LeftButton);
         } else if (auto* box = qobject_cast<QMessageBox*>(top)) {
-            messages_.push_back({box->text(), box->windowTitle(), box->icon(),
-                                 OverForm->isVisible()});
+            messages_.push_back({box->text(), box->windowTitle(), box->icon(), GameOverDialogShown()});
             QAbstractButton* ok = box->button(QMessageBox::Ok);
             if (!ok && !box->buttons().isEmpty()) ok = box->buttons().front();
             if (ok) QTest::mouseClick(ok, Qt::LeftButton);
@@ -337,25 +273,73 @@ protected:
 
 // ---- Fixture ------------------------------------------------------------------
 
-// Every window test keeps the record file in its own scratch directory, as
-// if the game ran from there, with a per-player data home of its own, and
-// starts from a fresh game state with the main window on screen.
+// Every window test gets windows of its own, wired as the game wires them,
+// with the main window on screen. The record file lives in a scratch
+// directory of the test, as if the game ran from there, with a per-player
+// data home of its own.
 class WindowTest : public testing::Test {
 protected:
+    WindowTest() : Form1(form_.get()), OverForm(overForm_.get()), Game(form_->Game)
+    {
+        QObject::connect(Form1, &TForm1::GameEnded, OverForm, &TOverForm::ShowModal);
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(scratch_.isValid() && dataHome_.isValid());
         OverForm->SetProgramDirectory(scratch_.path());
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_.path()));
-        ShowMainWindow();
-        Game = zumu::GameState{};
-        BestScore = 0.0;
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
     }
 
     QString RecordPath() const { return OverForm->RecordFilePath(); }
 
+    // Starts a game with Start, then lays the given board in place of the
+    // dealt one, with counts, a clean selection and the hover handler ready.
+    void StartWith(const Picture& rows)
+    {
+        Form1->Button1Click();
+        Game = boardpicture::FromPicture(rows);
+        QLineEdit* counts[] = {Edit(Form1, "Edit2"), Edit(Form1, "Edit3"), Edit(Form1, "Edit4"), Edit(Form1, "Edit5")};
+        for (int k = 1; k <= zumu::Kinds; ++k) counts[k - 1]->setText(QString::number(Game.KindCount[k]));
+        Game.Playing = 1;
+        Game.Ready = 1;
+        Game.EndState = 2;
+        Form1->RedrawBoard();
+    }
+
+    // The board as the rules hold it, as a picture.
+    std::string CurrentBoard() const { return BoardOf(Game); }
+    // What the board picture shows, cell by cell.
+    ShownBoard Shown() const { return ShownOn(Form1); }
+
+    // The four tile counts of the header, Edit2 to Edit5.
+    QStringList CountTexts() const
+    {
+        return {Edit(Form1, "Edit2")->text(), Edit(Form1, "Edit3")->text(), Edit(Form1, "Edit4")->text(),
+                Edit(Form1, "Edit5")->text()};
+    }
+
+    void MoveTo(QPointF p, Qt::MouseButtons held = Qt::NoButton) { MoveOver(Image(Form1, "Image5"), p, held); }
+    void MoveToCell(int c, int r) { MoveTo(CellCentre(c, r)); }
+    void ReleaseAt(QPoint p, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseRelease(Image(Form1, "Image5"), button, Qt::NoModifier, p);
+    }
+    void ReleaseOnCell(int c, int r, Qt::MouseButton button = Qt::LeftButton) { ReleaseAt(CellCentre(c, r), button); }
+
     QTemporaryDir scratch_;
     QTemporaryDir dataHome_;
+
+private:
+    std::unique_ptr<TForm1> form_ = std::make_unique<TForm1>();
+    std::unique_ptr<TOverForm> overForm_ = std::make_unique<TOverForm>();
+
+protected:
+    TForm1* const Form1;
+    TOverForm* const OverForm;
+    zumu::GameState& Game;
 };
 
 }  // namespace uitest

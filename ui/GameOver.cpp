@@ -4,16 +4,13 @@
 
 #include "platform/Application.h"
 #include "platform/Strings.h"
-#include "ui/DesignFont.h"
 #include "record/Record.h"
 #include "record/ScoreText.h"
+#include "ui/DesignFont.h"
 #include "ui_GameOver.h"
 
 #include <QShowEvent>
 #include <exception>
-
-TOverForm* OverForm = nullptr;
-double BestScore = 0.0;
 
 TOverForm::TOverForm(QWidget* parent) : QDialog(parent), ui(new Ui::TOverForm)
 {

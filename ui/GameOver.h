@@ -2,19 +2,14 @@
 // and whether the record will be replaced.
 #pragma once
 
+#include "ui/GameResult.h"
+
 #include <QDialog>
 #include <QString>
 
 namespace Ui {
 class TOverForm;
 }
-
-// What the dialog reports, handed to it by whoever ends the game.
-struct GameResult {
-    double Score = 0.0;
-    QString ScoreText;  // the score as the main window shows it
-    int EndState = 1;   // 0 the board was cleared, 1 no move was left
-};
 
 class TOverForm : public QDialog {
     Q_OBJECT
@@ -34,6 +29,9 @@ public:
     void SetProgramDirectory(const QString& directory) { programDirectory_ = directory; }
     QString RecordFilePath() const;
 
+    // The best score as last read from the record file.
+    double BestScore = 0.0;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -45,8 +43,3 @@ private:
     GameResult result_;
     QString programDirectory_;
 };
-
-extern TOverForm* OverForm;
-
-// The best score as last read from the record file.
-extern double BestScore;

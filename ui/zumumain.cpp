@@ -4,18 +4,14 @@
 #include "platform/Application.h"
 #include "platform/Strings.h"
 #include "platform/TImage.h"
-#include "ui/DesignFont.h"
-#include "ui/GameOver.h"
 #include "record/ScoreText.h"
+#include "ui/DesignFont.h"
 #include "ui_zumumain.h"
 
 #include <QIcon>
 #include <QPixmap>
 #include <cstdlib>
 #include <ctime>
-
-TForm1* Form1 = nullptr;
-zumu::GameState Game;
 
 // The images and designs live in a static library, so their registration
 // must be pulled in by hand.
@@ -25,7 +21,8 @@ namespace {
 
 // Sets a flag back to 1 however the handler is left.
 struct ReadyAgain {
-    ~ReadyAgain() { Game.Ready = 1; }
+    int& ready;
+    ~ReadyAgain() { ready = 1; }
 };
 
 }  // namespace
@@ -115,7 +112,7 @@ void TForm1::Button2Click() { close(); }
 
 void TForm1::Image5MouseMove(Qt::KeyboardModifiers, int X, int Y)
 {
-    ReadyAgain ready;
+    ReadyAgain ready{Game.Ready};
     if (Game.Playing != 1 || Game.Ready != 1) return;
     Game.Ready = 0;
 
@@ -143,7 +140,7 @@ void TForm1::Image5MouseMove(Qt::KeyboardModifiers, int X, int Y)
 
 void TForm1::Image5MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
 {
-    ReadyAgain ready;
+    ReadyAgain ready{Game.Ready};
     Game.Ready = 0;
     if (Game.Playing != 1 || Game.LinkCount < 1) return;
     zumu::ScoreSelection(Game);
@@ -162,5 +159,5 @@ void TForm1::EndOfGameStep()
     if (Game.EndState == 2) return;
     // No move left: the board freezes until the next Start.
     Game.Playing = 0;
-    if (OverForm) OverForm->ShowModal({Game.Score, ui->Edit1->text(), Game.EndState});
+    emit GameEnded({Game.Score, ui->Edit1->text(), Game.EndState});
 }

@@ -3,6 +3,7 @@
 
 #include "platform/TImage.h"
 #include "rules/board.h"
+#include "ui/GameResult.h"
 
 #include <QString>
 #include <QWidget>
@@ -42,6 +43,14 @@ public:
     }
     void RedrawBoard();
 
+    // The game this window shows and plays; all of it starts at zero.
+    zumu::GameState Game;
+
+signals:
+    // No move is left. Whoever shows the game-over dialog is handed what it
+    // reports, and returns once the player has closed it.
+    void GameEnded(const GameResult& result);
+
 private:
     Ui::TForm1* ui;
     TImage* board_ = nullptr;  // Image5
@@ -58,10 +67,3 @@ private:
     void ShowCounts();
     void EndOfGameStep();
 };
-
-extern TForm1* Form1;
-
-// The one game of this process.
-extern zumu::GameState Game;
-
-
