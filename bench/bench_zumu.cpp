@@ -1,10 +1,10 @@
 // Benchmarks of the hover path and the rules, with a plain memcpy of the same
 // pixels as the lower bound that the redraw figures are read against.
 #include "platform/Application.h"
-#include "platform/TDisplayEdit.h"
 #include "platform/TImage.h"
 #include "rules/board.h"
 #include "ui/GameOver.h"
+#include "ui/TDisplayEdit.h"
 #include "ui/zumumain.h"
 
 #include <QImage>

@@ -7,6 +7,8 @@
 #include "platform/TEdit.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -25,8 +27,10 @@ QString TextOf(QWidget* field)
 
 void SetTextOf(QWidget* field, const QString& text)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(field))
+    if (auto* edit = qobject_cast<TEdit*>(field))
         edit->setText(text);
+    else if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->setText(text);
     else
         qobject_cast<TDisplayEdit*>(field)->setText(text);
 }
@@ -127,24 +131,72 @@ INSTANTIATE_TEST_SUITE_P(Fields, WidestTextTest, testing::ValuesIn(Fields), [](c
     return std::string(info.param.form) + info.param.field;
 });
 
-// Every count a board can hold, not only the widest: none is cut.
+// Every count a board can hold, not only the widest: none is cut, and each
+// stands where a plain line edit puts it wherever that shows it whole.
 TEST_F(FieldsTest, EveryCountFitsItsField)
 {
-    QLineEdit* field = Edit(Form1, "Edit2");
+    TEdit* field = Edit(Form1, "Edit2");
+    // A line edit as the toolkit makes it, beside the field: the design's inset.
+    QLineEdit* plain = new QLineEdit(Form1);
+    plain->setGeometry(field->geometry().translated(0, 100));
+    plain->setFont(field->font());
+    plain->setReadOnly(true);
     for (int count = 0; count <= zumu::Columns * zumu::Rows; ++count) {
         const QString text = QString::number(count);
         const QRect ink = InkInField(field, text);
-        ASSERT_EQ(ink.size(), InkUncut(field->font(), text, field->devicePixelRatio()).size()) << text.toStdString();
+        const QSize uncut = InkUncut(field->font(), text, field->devicePixelRatio()).size();
+        ASSERT_EQ(ink.size(), uncut) << text.toStdString();
         ASSERT_TRUE(InsideFrame(field).contains(ink)) << text.toStdString();
+        plain->setText(text);
+        plain->setCursorPosition(0);
+        const QRect plainInk = InkInField(plain, text);
+        if (plainInk.size() == uncut && InsideFrame(plain).contains(plainInk)) {
+            ASSERT_EQ(ink, plainInk) << text.toStdString() << " fits at the design's inset";
+        }
     }
 }
+
+// A count's picture depends on its text alone: shown after any other text,
+// it has the pixels it has in a field that never showed anything else.
+struct SequenceRow {
+    const char* name;
+    std::vector<QString> texts;  // shown in turn; the last one is compared
+};
+
+void PrintTo(const SequenceRow& row, std::ostream* os) { *os << row.name; }
+
+class CountSequenceTest : public FieldsTest, public testing::WithParamInterface<SequenceRow> {};
+
+TEST_P(CountSequenceTest, SameTextSamePixels)
+{
+    const std::vector<QString>& texts = GetParam().texts;
+    TForm1 fresh;
+    TEdit* alone = Edit(&fresh, "Edit2");
+    alone->setText(texts.back());
+    const QImage expected = alone->grab().toImage();
+
+    TEdit* field = Edit(Form1, "Edit2");
+    for (const QString& text : texts) {
+        field->setText(text);
+        field->grab();  // painted in between, as the player sees each one
+    }
+    EXPECT_EQ(field->grab().toImage(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CountSequenceTest,
+                         testing::Values(SequenceRow{"SameTextAgain", {"105", "105"}},
+                                         SequenceRow{"ThreeDigitsAfterThreeDigits", {"105", "103"}},
+                                         SequenceRow{"AfterTheWidestAndTwoDigits", {"350", "99", "102"}},
+                                         SequenceRow{"TwoDigitsAfterThree", {"204", "87"}},
+                                         SequenceRow{"WidestAfterNarrow", {"0", "111", "350"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A best score of 15 digits is wider than its field: it shows its first
 // characters, drawn exactly as they are when the text ends there, and is
 // cut at the end, short of the frame.
 TEST_F(FieldsTest, LongScoreShowsItsStart)
 {
-    QLineEdit* field = Edit(OverForm, "Edit2");
+    TEdit* field = Edit(OverForm, "Edit2");
     const QString before = field->text();
     const QString longScore = QStringLiteral("999,9999,9999,9999");
     const QString start = QStringLiteral("999,9999");
@@ -233,6 +285,111 @@ TEST_F(SizeFieldTest, TextReachedByTabCanBeCopied)
     QGuiApplication::clipboard()->clear();
     QTest::keySequence(display_, QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "17");
+}
+
+// The pointer over the size field does what it does over a read-only edit
+// field: the same presses, drags and clicks leave the same selection, drawn
+// the same.
+struct PointerStep {
+    QEvent::Type type;
+    double at;  // across the field, 0 to 1
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+struct GestureRow {
+    const char* name;
+    const char* text;
+    std::vector<PointerStep> steps;
+    const char* selected;
+};
+
+void PrintTo(const GestureRow& row, std::ostream* os) { *os << row.name; }
+
+constexpr auto Press = QEvent::MouseButtonPress;
+constexpr auto Drag = QEvent::MouseMove;
+constexpr auto Release = QEvent::MouseButtonRelease;
+constexpr auto DoubleClick = QEvent::MouseButtonDblClick;
+
+const std::vector<GestureRow> Gestures = {
+    {"DragSelectsPart", "350", {{Press, 0.22}, {Drag, 0.3}, {Drag, 0.9}, {Release, 0.9}}, "50"},
+    {"DragBackwards", "ZUMU!", {{Press, 0.95}, {Drag, 0.3}, {Release, 0.3}}, "UMU!"},
+    {"ShiftClickExtends", "350", {{Press, 0.0}, {Release, 0.0}, {Press, 0.9, Qt::ShiftModifier}}, "350"},
+    {"DoubleClickTakesTheWord", "ZUMU!", {{Press, 0.3}, {Release, 0.3}, {DoubleClick, 0.3}, {Release, 0.3}}, "ZUMU"},
+    {"ThirdClickTakesAll", "ZUMU!", {{Press, 0.3}, {Release, 0.3}, {DoubleClick, 0.3}, {Release, 0.3}, {Press, 0.3}},
+     "ZUMU!"},
+    {"ClickDropsTheSelection", "17", {{Press, 0.0}, {Drag, 0.9}, {Release, 0.9}, {Press, 0.5}, {Release, 0.5}}, ""},
+};
+
+class GestureTest : public SizeFieldTest, public testing::WithParamInterface<GestureRow> {};
+
+void Perform(QWidget* field, const std::vector<PointerStep>& steps)
+{
+    for (const PointerStep& step : steps) {
+        const QPointF at(step.at * (field->width() - 1), field->height() / 2);
+        const Qt::MouseButton button = step.type == Drag ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = step.type == Release ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(step.type, at, field->mapToGlobal(at), button, held, step.modifiers);
+        QApplication::sendEvent(field, &event);
+    }
+}
+
+TEST_P(GestureTest, SelectsAsAReadOnlyEdit)
+{
+    const GestureRow& row = GetParam();
+    ShowBoth(QString::fromUtf8(row.text));
+    Perform(edit_, row.steps);
+    Perform(display_, row.steps);
+    ASSERT_EQ(edit_->selectedText(), row.selected) << "the read-only edit itself";
+    EXPECT_EQ(display_->selectedText(), row.selected);
+    EXPECT_EQ(Shown(display_), Shown(edit_));
+
+    // A text the game sets afterwards shows plainly again.
+    ShowBoth(QStringLiteral("12"));
+    EXPECT_FALSE(display_->hasSelectedText());
+    EXPECT_EQ(Shown(display_), Shown(edit_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, GestureTest, testing::ValuesIn(Gestures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The entries of the context menu a field opens, "-" for a separator and
+// "(off)" for one that cannot be chosen now.
+QStringList ContextMenuOf(QWidget* field)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(field, &event);
+    QStringList entries;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return entries;
+    for (const QAction* action : menu->actions())
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text() + (action->isEnabled() ? "" : " (off)"));
+    menu->close();
+    QCoreApplication::processEvents();
+    return entries;
+}
+
+TEST_F(SizeFieldTest, ContextMenuOffersWhatAReadOnlyEditOffers)
+{
+    ShowBoth(QStringLiteral("ZUMU!"));
+    const QStringList plain = ContextMenuOf(edit_);
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_EQ(ContextMenuOf(display_), plain) << "nothing selected";
+
+    edit_->selectAll();
+    display_->selectAll();
+    const QStringList selected = ContextMenuOf(edit_);
+    ASSERT_NE(selected, plain);
+    EXPECT_EQ(ContextMenuOf(display_), selected) << "all selected";
+
+    // Copy from the menu puts the selection on the clipboard.
+    QGuiApplication::clipboard()->clear();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), display_->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(display_, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    menu->actions().front()->trigger();
+    menu->close();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "ZUMU!");
 }
 
 // A new text repaints the inside of the frame only: the frame is drawn once.

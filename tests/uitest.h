@@ -3,12 +3,13 @@
 #pragma once
 
 #include "boardpicture.h"
-#include "platform/TDisplayEdit.h"
+#include "platform/TEdit.h"
 #include "platform/TImage.h"
 #include "record/Record.h"
 #include "record/ScoreText.h"
 #include "rules/board.h"
 #include "ui/GameOver.h"
+#include "ui/TDisplayEdit.h"
 #include "ui/zumumain.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ W* Control(QWidget* form, const char* name)
 
 using boardpicture::Picture;
 
-inline QLineEdit* Edit(QWidget* form, const char* name) { return Control<QLineEdit>(form, name); }
+inline TEdit* Edit(QWidget* form, const char* name) { return Control<TEdit>(form, name); }
 inline QLabel* Label(QWidget* form, const char* name) { return Control<QLabel>(form, name); }
 inline QPushButton* Button(QWidget* form, const char* name) { return Control<QPushButton>(form, name); }
 inline TImage* Image(QWidget* form, const char* name) { return Control<TImage>(form, name); }
@@ -301,7 +302,7 @@ protected:
     {
         Form1->Button1Click();
         Game = boardpicture::FromPicture(rows);
-        QLineEdit* counts[] = {Edit(Form1, "Edit2"), Edit(Form1, "Edit3"), Edit(Form1, "Edit4"), Edit(Form1, "Edit5")};
+        TEdit* counts[] = {Edit(Form1, "Edit2"), Edit(Form1, "Edit3"), Edit(Form1, "Edit4"), Edit(Form1, "Edit5")};
         for (int k = 1; k <= zumu::Kinds; ++k) counts[k - 1]->setText(QString::number(Game.KindCount[k]));
         Game.Playing = 1;
         Game.Ready = 1;

@@ -40,11 +40,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
 
     ui->Edit1->setFont(DesignFont(25));
     ui->Edit6->setFont(DesignFont(25));
-    // Our digits are wider than the design font's: "350" takes all 23 pixels
-    // inside a count field's frame. The line edit's own 2-pixel inset before
-    // the text is given back (a negative margin) so that it fits.
-    for (QLineEdit* count : {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5})
-        count->setTextMargins(-2, 0, 0, 0);
     ui->Label1->setFont(DesignFont(20, true));
     for (QLabel* label : {ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
         label->setFont(DesignFont(12, true));
