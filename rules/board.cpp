@@ -152,7 +152,8 @@ void CloseEmptyColumns(GameState& g)
 
 void CheckEnd(GameState& g)
 {
-    // Every adjacent pair is seen from its right or its lower member.
+    // Each tile looks left, up and right: a pair side by side is seen from
+    // both members, one above the other from the lower one.
     g.EndState = 0;
     for (int c = 0; c < Columns; ++c) {
         for (int r = 0; r < Rows; ++r) {

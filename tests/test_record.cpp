@@ -376,6 +376,7 @@ TEST_F(RecordTest, FileSizeLimitLeavesTheOldRecord)
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip: setrlimit");
         return Outcome(WriteRecord(Beside(), 2048), Beside());
     });
+    if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report;
     EXPECT_EQ(report, "failed | 64.000000 | " + Name.toStdString());
 }
 
