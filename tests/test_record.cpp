@@ -767,8 +767,9 @@ TEST_F(RecordTest, ASaveGivesUpOnAGameStoppedUnderTheLock)
 // and the next save clears whatever the killed one left.
 TEST_F(RecordTest, AGameKilledMidSaveLeavesNothingTheNextSaveCannotMend)
 {
-    // Longer than the new record, so that a rewrite in place leaves a tail.
-    const QByteArray before = "  64.000000 kept as the player wrote it\n";
+    // Longer than the new record, so that a rewrite in place that stopped
+    // short would leave "2048.000000he house record)".
+    const QByteArray before = "  64.000 (the house record)\n";
     const auto readsAs = [this] {
         double best = -1;
         try {
