@@ -26,7 +26,7 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || fail "the X server did not start"
 export DISPLAY=:$(cat "$scratch/display")
 
-HOME=$scratch/home "$scratch/game/zumu" >"$scratch/game.log" 2>&1 &
+env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb HOME="$scratch/home" "$scratch/game/zumu" >"$scratch/game.log" 2>&1 &
 game=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name 'ver\.' | head -1 || true)
 [ -n "$window" ] || fail "the game's window did not appear"
