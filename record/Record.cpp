@@ -380,7 +380,7 @@ bool PackageOwned(const QString& folder)
 
 QString RecordFilePath(const QString& programDir, const QString& dataHome)
 {
-    const QString beside = QDir(programDir).filePath(QString::fromLatin1(RecordFileName));
+    QString beside = QDir(programDir).filePath(QString::fromLatin1(RecordFileName));
     const QString folder = QDir(programDir).absolutePath();
     const bool packaged = PackageOwned(folder);
     if (!packaged) {

@@ -906,7 +906,7 @@ TEST_F(RecordTest, ReadOnlyRecordBesideTheGameIsReadButNotSaved)
     const uid_t player = UnknownUid();
 
     const std::string report = InChild([&] {
-        const std::string skip = BecomePlayer(player, player, Game());
+        std::string skip = BecomePlayer(player, player, Game());
         if (!skip.empty()) return skip;
         const QString path = RecordFilePath(Game(), Data());
         double best = -1;
@@ -943,7 +943,7 @@ TEST(RecordPlaceWithoutHome, ThePasswordDatabaseSaysWhere)
         SCOPED_TRACE(row.name);
         const std::string report = InChild([&] {
             if (row.player) {
-                const std::string skip = BecomePlayer(row.player->first, row.player->second, QStringLiteral("/"));
+                std::string skip = BecomePlayer(row.player->first, row.player->second, QStringLiteral("/"));
                 if (!skip.empty()) return skip;
             }
             qunsetenv("HOME");
