@@ -26,7 +26,11 @@ for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || fail "the X server did not start"
 export DISPLAY=:$(cat "$scratch/display")
 
-env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb HOME="$scratch/home" "$scratch/game/zumu" >"$scratch/game.log" 2>&1 &
+# No session bus: without an address libdbus would try to start one through
+# the X server, and that attempt leaks at exit (LeakSanitizer reports it after
+# a plain Quit too).
+env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb HOME="$scratch/home" \
+  DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" "$scratch/game/zumu" >"$scratch/game.log" 2>&1 &
 game=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name 'ver\.' | head -1 || true)
 [ -n "$window" ] || fail "the game's window did not appear"
