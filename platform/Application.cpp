@@ -3,15 +3,46 @@
 
 #include "platform/Strings.h"
 
+#include <QDialog>
 #include <QFont>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSet>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 TApplication* Application = nullptr;
 
 namespace {
 
 int argcForQt = 1;
+
+// The signal handler only wakes the message loop through this pipe; all else
+// happens there.
+int sessionEndPipe[2] = {-1, -1};
+
+extern "C" void OnSessionEnd(int)
+{
+    const int saved = errno;
+    const char wake = 0;
+    // A full pipe has woken the loop already.
+    [[maybe_unused]] const ssize_t written = ::write(sessionEndPipe[1], &wake, 1);
+    errno = saved;
+}
+
+void HandleSessionEnd(void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // a save being written goes on undisturbed
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
 
 // Settings that must be made before the application object exists; returns
 // the argument count Qt is to see.
@@ -28,12 +59,24 @@ int& BeforeQt()
 TApplication::TApplication(int& /*argc*/, char** argv) : QApplication(BeforeQt(), argv)
 {
     Application = this;
+    if (::pipe2(sessionEndPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        sessionEnd_ = new QSocketNotifier(sessionEndPipe[0], QSocketNotifier::Read, this);
+        connect(sessionEnd_, &QSocketNotifier::activated, this, [this] { EndSession(); });
+        HandleSessionEnd(OnSessionEnd);
+    }
 }
 
 TApplication::~TApplication()
 {
     // Windows go in reverse order of creation, dialogs before the main window.
     while (!forms_.empty()) forms_.pop_back();
+    if (sessionEnd_) {
+        HandleSessionEnd(SIG_DFL);
+        delete sessionEnd_;
+        ::close(sessionEndPipe[0]);
+        ::close(sessionEndPipe[1]);
+        sessionEndPipe[0] = sessionEndPipe[1] = -1;
+    }
     if (Application == this) Application = nullptr;
 }
 
@@ -86,8 +129,30 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
     return IDOK;
 }
 
+void TApplication::EndSession()
+{
+    char drained[64];
+    while (::read(sessionEndPipe[0], drained, sizeof drained) > 0) {
+    }
+    if (ending_) return;
+    ending_ = true;
+    // The innermost first, as a player would answer them.
+    QSet<QDialog*> answered;
+    while (auto* dialog = qobject_cast<QDialog*>(activeModalWidget())) {
+        if (answered.contains(dialog)) break;  // one that will not close
+        answered.insert(dialog);
+        dialog->accept();
+    }
+    exit(0);
+}
+
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
+    // A dialog shown while the session ends (the warning of a failed save)
+    // is answered too.
+    if (ending_ && event->type() == QEvent::Show)
+        if (auto* dialog = qobject_cast<QDialog*>(receiver))
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+class QSocketNotifier;
+
 // Message box flags: an icon and the buttons, combined with |.
 inline constexpr int MB_OK = 0x00;
 inline constexpr int MB_ICONERROR = 0x10;
@@ -51,7 +53,14 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    // A session that ends (SIGTERM, or SIGHUP as at logout) answers every
+    // open modal dialog as OK would, so what OK stores is stored, then ends
+    // the message loop: the windows are destroyed as after Quit.
+    void EndSession();
+
     std::vector<std::unique_ptr<QWidget>> forms_;
+    QSocketNotifier* sessionEnd_ = nullptr;
+    bool ending_ = false;
 };
 
 extern TApplication* Application;
