@@ -40,6 +40,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
     ui->setupUi(this);
     setWindowIcon(QIcon(QPixmap::fromImage(ReadXpm(QStringLiteral(":/icons/MAINICON")))));
     setFixedSize(size());
+    // A fixed-size window has nothing to maximize (see changeEvent).
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
     ui->Edit1->setFont(DesignFont(25));
     ui->Edit6->setFont(DesignFont(25));
@@ -82,6 +84,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
 }
 
 TForm1::~TForm1() { delete ui; }
+
+// Where the toolkit draws the title bar itself (Wayland, under a compositor
+// that leaves decorations to the client) its maximize button shows whatever
+// the flags say, and the compositor would move the window into a corner and
+// call it maximized. A maximize is undone as it arrives.
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+}
 
 void TForm1::RedrawBoard()
 {

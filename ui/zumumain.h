@@ -37,6 +37,9 @@ public:
     }
     void RedrawBoard();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     Ui::TForm1* ui;
     TImage* board_ = nullptr;  // Image5
