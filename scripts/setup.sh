@@ -16,6 +16,7 @@ packages=(
   mutter dbus-daemon      # GNOME's compositor, nested in Xvfb, and its session bus
   imagemagick             # screenshots of an X display (import)
   lintian appstream blhc  # check the Debian package and its build log
+  faketime diffoscope-minimal  # build it again at another time, and show what differs
 )
 
 missing=()
