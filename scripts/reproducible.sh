@@ -132,7 +132,12 @@ for deb in $(names "$first"); do
     sed -n -e 's/^< \(.*\)/  only in the first: \1/p' -e 's/^> \(.*\)/  only in the second: \1/p' || true
   contents=0
   while read -r f; do
-    cmp -s "$work/unpacked/first/$deb/$f" "$work/unpacked/second/$deb/$f" && continue
+    a=$work/unpacked/first/$deb/$f b=$work/unpacked/second/$deb/$f
+    if [ -L "$a" ] && [ -L "$b" ]; then
+      [ "$(readlink "$a")" = "$(readlink "$b")" ] && continue
+    elif [ ! -L "$a" ] && [ ! -L "$b" ]; then
+      cmp -s "$a" "$b" && continue
+    fi
     echo "  $f"
     contents=1
   done < <(comm -12 "$work/unpacked/first.list" "$work/unpacked/second.list")
