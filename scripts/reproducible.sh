@@ -75,7 +75,7 @@ as_other=()
 if [ "$(id -u)" -eq 0 ]; then
   chown -R nobody:nogroup "$two" "$work/home"
   as_other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-  if unshare --uts true 2>/dev/null; then
+  if unshare --uts hostname zumu-second-build 2>/dev/null; then
     as_other=(unshare --uts sh -c 'hostname zumu-second-build && exec "$@"' sh "${as_other[@]}")
   else
     echo "note: the host name stays the same (no UTS namespace here)"
