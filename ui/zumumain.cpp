@@ -11,6 +11,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QWindow>
 #include <cstdlib>
 #include <ctime>
 
@@ -26,6 +27,26 @@ namespace {
 // Sets a flag back to 1 however the handler is left.
 struct ReadyAgain {
     ~ReadyAgain() { Game.Ready = 1; }
+};
+
+// Repaints a widget once, when the windowing system next reports its
+// window's state.
+class RepaintOnStateReport : public QObject {
+public:
+    explicit RepaintOnStateReport(QWidget* widget) : QObject(widget), widget_(widget) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange) {
+            widget_->update();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
 };
 
 }  // namespace
@@ -92,8 +113,15 @@ TForm1::~TForm1() { delete ui; }
 void TForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
-        setWindowState(windowState() & ~Qt::WindowMaximized);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMaximized)) return;
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    // The compositor moves the window back when a frame answers its normal
+    // state. Qt 6.4 on Wayland redraws only the title bar for that answer,
+    // into the buffer of the frame before, and drops it while the compositor
+    // still holds that buffer: the window would stay in the corner until the
+    // next repaint. A repaint of the whole window, once the normal state is
+    // reported, draws into a free buffer and sends it.
+    if (QWindow* window = windowHandle()) window->installEventFilter(new RepaintOnStateReport(this));
 }
 
 void TForm1::RedrawBoard()
