@@ -259,8 +259,13 @@ mutter_check() {
     fail "the screen never stopped changing"
   }
 
+  # The empty screen, once mutter has drawn its first frame (black before).
   park
-  still "$player_dir/empty.ppm"
+  for _ in $(seq 25); do
+    still "$player_dir/empty.ppm"
+    pixels drawn "$player_dir/empty.ppm" && break
+  done
+  pixels drawn "$player_dir/empty.ppm" || fail "mutter drew nothing on its output"
   "${as_player[@]}" WAYLAND_DISPLAY=zumu-mutter QT_QPA_PLATFORM=wayland LSAN_OPTIONS="$lsan" \
     "$player_dir/zumu" >"$player_dir/game.log" 2>&1 &
   game_pid=$!
@@ -306,17 +311,18 @@ mutter_check() {
   shot -crop "${w}x$h+$x+$y" +repage mutter-window.png
 
   # Maximize: the window stays where it was, at its size, as it was drawn.
-  # Given the time a maximize takes to show, the screen must then be as before.
+  # Given the time a maximize takes to show, it must then be as before.
   still "$player_dir/before.ppm"
   point $((x + w - 8 - 18 - 5 - 9)) $((y + 15))
   xdotool click 1
   park
   sleep 1
   still "$player_dir/after.ppm"
-  if ! pixels same "$player_dir/before.ppm" "$player_dir/after.ppm"; then
+  now=$(pixels box "$player_dir/empty.ppm" "$player_dir/after.ppm")
+  if [ "$now" != "$box" ] || ! pixels same "$player_dir/before.ppm" "$player_dir/after.ppm" $box; then
     shot mutter-maximize.png
-    fail "maximize changed the window: it is now at $(pixels box "$player_dir/empty.ppm" "$player_dir/after.ppm")" \
-      "(x y width height; screen: mutter-maximize.png)"
+    fail "maximize changed the window: it is now at ${now:-nowhere} (x y width height;" \
+      "screen: mutter-maximize.png)"
   fi
   echo "maximize: the window stays at $x,$y, $w x $h"
 
@@ -331,8 +337,11 @@ mutter_check() {
 # What pictures of mutter's output show. All pictures are binary PPM. Its
 # background is dithered afresh in every frame (each channel off by one here
 # and there), so pixels count as alike when no channel is more than 8 apart.
-#   box EMPTY SHOT: the rectangle where SHOT differs from EMPTY, "x y w h"
-#   same A B: whether the two pictures are alike
+#   box EMPTY SHOT: the rectangle where SHOT differs from EMPTY, "x y w h";
+#     only rows and columns where more than 40 pixels differ count, so that
+#     the pointer, drawn where it was when each was taken, is left out
+#   same A B [X Y W H]: whether the two pictures are alike (in that rectangle)
+#   drawn SHOT: whether anything but black shows
 #   caption SHOT X Y: whether the title bar of the window at X,Y (848 wide)
 #     holds a caption: dark ink over 300 pixels wide or more, centred
 pixels() {
@@ -344,27 +353,35 @@ def read(path):
     header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
     return int(header[1]), int(header[2]), data[header.end():]
 
-def differences(a, b):
-    """The columns (x, y) where the pictures differ, row by row."""
+def differences(a, b, x0=0, y0=0, w=None, h=None):
+    """The pixels where the pictures differ, as (y, [x...]) row by row."""
     width, height, pa = read(a)
     _, _, pb = read(b)
-    for y in range(height):
-        ra, rb = pa[y * width * 3:(y + 1) * width * 3], pb[y * width * 3:(y + 1) * width * 3]
+    w, h = w or width, h or height
+    for y in range(y0, y0 + h):
+        start, end = (y * width + x0) * 3, (y * width + x0 + w) * 3
+        ra, rb = pa[start:end], pb[start:end]
         if ra != rb:
-            xs = [i // 3 for i, (p, q) in enumerate(zip(ra, rb)) if abs(p - q) > 8]
+            xs = sorted({x0 + i // 3 for i, (p, q) in enumerate(zip(ra, rb)) if abs(p - q) > 8})
             if xs:
                 yield y, xs
 
 what = sys.argv[1]
 if what == "box":
-    xs, ys = [], []
-    for y, row in differences(sys.argv[2], sys.argv[3]):
-        xs += [row[0], row[-1]]
-        ys.append(y)
-    if ys:
-        print(min(xs), ys[0], max(xs) - min(xs) + 1, ys[-1] - ys[0] + 1)
+    rows, columns = {}, {}
+    for y, xs in differences(sys.argv[2], sys.argv[3]):
+        rows[y] = len(xs)
+        for x in xs:
+            columns[x] = columns.get(x, 0) + 1
+    ys = sorted(y for y, n in rows.items() if n > 40)
+    xs = sorted(x for x, n in columns.items() if n > 40)
+    if ys and xs:
+        print(xs[0], ys[0], xs[-1] - xs[0] + 1, ys[-1] - ys[0] + 1)
+elif what == "drawn":
+    sys.exit(0 if read(sys.argv[2])[2].strip(b"\0") else 1)
 elif what == "same":
-    sys.exit(0 if next(differences(sys.argv[2], sys.argv[3]), None) is None else 1)
+    rect = [int(v) for v in sys.argv[4:8]]
+    sys.exit(0 if next(differences(sys.argv[2], sys.argv[3], *rect), None) is None else 1)
 elif what == "caption":
     width, height, p = read(sys.argv[2])
     x0, y0 = int(sys.argv[3]), int(sys.argv[4])
