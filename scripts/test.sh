@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test headless,
 # then the whole suite once more under AddressSanitizer and UBSan, then builds
-# the Debian package and checks it. Compiler warnings fail every build.
+# the Debian package, checks it, and checks that it builds reproducibly.
+# Compiler warnings fail every build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -50,3 +51,6 @@ ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$jobs"
 # as Debian and a player's desktop would see it.
 bash scripts/package.sh
 bash tests/package_check.sh build-deb
+# Built once more from a clone, elsewhere, by another user at another time,
+# it must come out the same, byte for byte.
+bash scripts/reproducible.sh --against build-deb

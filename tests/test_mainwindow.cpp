@@ -111,6 +111,29 @@ TEST_F(MainWindowTest, FreshWindowMatchesTheDesign)
     }
 }
 
+// A title bar the toolkit draws itself (Wayland, under a compositor that
+// leaves decorations to the client) offers maximize whatever the window says;
+// asked, the window stays where it was, at its size, in the normal state.
+TEST_F(MainWindowTest, MaximizeAskedLeavesTheWindowAsItWas)
+{
+    TForm1 form;
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // Wholly on the headless screen, which is narrower than the window and
+    // would push a restored window back from its left edge by itself.
+    form.move(10, 20);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint place = form.pos();
+
+    form.windowHandle()->setWindowStates(Qt::WindowMaximized);  // as the title bar's button does
+    QTest::qWait(20);
+
+    EXPECT_EQ(form.windowState(), Qt::WindowNoState);
+    EXPECT_EQ(form.windowHandle()->windowStates(), Qt::WindowNoState);
+    EXPECT_EQ(form.pos(), place);
+    EXPECT_EQ(form.size(), QSize(842, 520));
+}
+
 TEST_F(MainWindowTest, CaptionCarriesTitleVersionAndDate)
 {
     const QString caption = Form1->windowTitle();

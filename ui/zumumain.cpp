@@ -10,6 +10,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QWindow>
 #include <cstdlib>
 #include <ctime>
 
@@ -25,6 +26,26 @@ struct ReadyAgain {
     ~ReadyAgain() { ready = 1; }
 };
 
+// Repaints a widget once, when the windowing system next reports its
+// window's state.
+class RepaintOnStateReport : public QObject {
+public:
+    explicit RepaintOnStateReport(QWidget* widget) : QObject(widget), widget_(widget) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange) {
+            widget_->update();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
@@ -37,6 +58,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
     ui->setupUi(this);
     setWindowIcon(QIcon(QPixmap::fromImage(ReadXpm(QStringLiteral(":/icons/MAINICON")))));
     setFixedSize(size());
+    // A fixed-size window has nothing to maximize (see changeEvent).
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
     ui->Edit1->setFont(DesignFont(25));
     ui->Edit6->setFont(DesignFont(25));
@@ -74,6 +97,24 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
 }
 
 TForm1::~TForm1() { delete ui; }
+
+// Where the toolkit draws the title bar itself (Wayland, under a compositor
+// that leaves decorations to the client) its maximize button shows whatever
+// the flags say, and the compositor would move the window into a corner and
+// call it maximized. A maximize is undone as it arrives.
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMaximized)) return;
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    // The compositor moves the window back when a frame answers its normal
+    // state. Qt 6.4 on Wayland redraws only the title bar for that answer,
+    // into the buffer of the frame before, and drops it while the compositor
+    // still holds that buffer: the window would stay in the corner until the
+    // next repaint. A repaint of the whole window, once the normal state is
+    // reported, draws into a free buffer and sends it.
+    if (QWindow* window = windowHandle()) window->installEventFilter(new RepaintOnStateReport(this));
+}
 
 void TForm1::RedrawBoard()
 {

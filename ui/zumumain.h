@@ -51,6 +51,9 @@ signals:
     // reports, and returns once the player has closed it.
     void GameEnded(const GameResult& result);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     Ui::TForm1* ui;
     TImage* board_ = nullptr;  // Image5
