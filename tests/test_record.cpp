@@ -1,6 +1,7 @@
 // The best-score record without any window: where it lives, what a save
 // leaves on disk when any of its steps fails, and saves on a real full disk
 // and under a real file-size limit.
+#include "child.h"
 #include "scratch.h"
 #include "platform/Strings.h"
 #include "record/Record.h"
@@ -523,26 +524,7 @@ TEST_F(RecordTest, ReadOnlyFolderWithoutARecordSavesNothing)
 // it died. The child may change its own limits and mounts freely.
 std::string InChild(const std::function<std::string()>& body)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid < 0) return "no fork";
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        const std::string report = body();
-        const ssize_t written = ::write(pipeFds[1], report.data(), report.size());
-        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    std::string report;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " [child died, status " + std::to_string(status) + "]";
-    return report;
+    return child::Account([&](int fd) { child::Report(fd, body()); });
 }
 
 // What a save left: its answer, the record's content, the folder's names.

@@ -2,6 +2,7 @@
 // SIGHUP answers the open dialogs as OK would, then the message loop ends and
 // the windows are destroyed. Each case runs a whole application in a child
 // process, raises the signal there for real, and reads back what it did.
+#include "child.h"
 #include "platform/Application.h"
 
 #include <QDialog>
@@ -10,9 +11,7 @@
 
 #include <csignal>
 #include <memory>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -20,11 +19,7 @@ namespace {
 // The child's account of what happened, a line at a time.
 int journal = -1;
 
-void Note(const std::string& line)
-{
-    const std::string text = line + '\n';
-    if (::write(journal, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(2);
-}
+void Note(const std::string& line) { child::Report(journal, line + '\n'); }
 
 // A dialog like the game-over one: what OK means happens when it hides, and
 // the hide may show a message box, as a failed save does.
@@ -61,13 +56,8 @@ void PrintTo(const SessionRow& row, std::ostream* os) { *os << row.name; }
 // as at a game's end, and the signal raised once the dialog is up.
 std::string PlayAndEndSession(const SessionRow& row)
 {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid < 0) return "no fork";
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        journal = pipeFds[1];
+    return child::Account([&](int fd) {
+        journal = fd;
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         int argc = 1;
         char name[] = "zumu";
@@ -90,24 +80,7 @@ std::string PlayAndEndSession(const SessionRow& row)
             Note("loop ended with " + std::to_string(app.Run()));
         }
         Note("windows destroyed");
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string account;
-    char buffer[256];
-    pollfd ready{pipeFds[0], POLLIN, 0};
-    while (::poll(&ready, 1, 20000) == 1) {
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        account.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    ::kill(pid, SIGKILL);  // if it hangs
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) account += "[ended by signal " + std::to_string(WTERMSIG(status)) + "]\n";
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) account += "[exit " + std::to_string(WEXITSTATUS(status)) + "]\n";
-    return account;
+    });
 }
 
 class SessionEnd : public testing::TestWithParam<SessionRow> {};
