@@ -29,7 +29,10 @@ export DISPLAY=:$(cat "$scratch/display")
 # No session bus: without an address libdbus would try to start one through
 # the X server, and that attempt leaks at exit (LeakSanitizer reports it after
 # a plain Quit too).
+# The libraries' own leaks that LeakSanitizer would report are listed, with
+# their reasons, in lsan.supp.
 env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb HOME="$scratch/home" \
+  LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" "$scratch/game/zumu" >"$scratch/game.log" 2>&1 &
 game=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name 'ver\.' | head -1 || true)

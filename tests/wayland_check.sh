@@ -52,7 +52,7 @@ trap cleanup EXIT
 # The player runs copies, which they can reach wherever the tree is.
 install -m 0755 "$game" "$player_dir/zumu"
 install -m 0644 "$here/virtual_pointer.py" "$player_dir/virtual_pointer.py"
-install -m 0644 "$here/wayland_lsan.supp" "$player_dir/lsan.supp"
+install -m 0644 "$here/lsan.supp" "$player_dir/lsan.supp"
 lsan="suppressions=$player_dir/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 caption="　ＺＵＭＵ を探せ！　　（ver.$version"
 

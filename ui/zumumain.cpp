@@ -26,6 +26,7 @@ struct ReadyAgain {
     ~ReadyAgain() { ready = 1; }
 };
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 // Repaints a widget once, when the windowing system next reports its
 // window's state.
 class RepaintOnStateReport : public QObject {
@@ -45,6 +46,7 @@ protected:
 private:
     QWidget* widget_;
 };
+#endif
 
 }  // namespace
 
@@ -107,13 +109,16 @@ void TForm1::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMaximized)) return;
     setWindowState(windowState() & ~Qt::WindowMaximized);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     // The compositor moves the window back when a frame answers its normal
     // state. Qt 6.4 on Wayland redraws only the title bar for that answer,
     // into the buffer of the frame before, and drops it while the compositor
     // still holds that buffer: the window would stay in the corner until the
-    // next repaint. A repaint of the whole window, once the normal state is
-    // reported, draws into a free buffer and sends it.
+    // next repaint (2 in 20 under mutter). A repaint of the whole window, once
+    // the normal state is reported, draws into a free buffer and sends it.
+    // Qt 6.8 sends that frame itself (0 in 20 without the repaint).
     if (QWindow* window = windowHandle()) window->installEventFilter(new RepaintOnStateReport(this));
+#endif
 }
 
 void TForm1::RedrawBoard()
