@@ -156,14 +156,13 @@ EOF
     msg seat - cursor release button1
   }
 
-  for scale in 1 2; do
-    echo "--- output scale $scale"
-    msg output HEADLESS-1 scale "$scale"
+  # Starts the game and waits for its window: sets game_pid, and view to the
+  # window as sway's tree shows it.
+  start_game() {
     "${wl[@]}" QT_QPA_PLATFORM=wayland LSAN_OPTIONS="$lsan" \
       "$player_dir/zumu" >"$player_dir/game.log" 2>&1 &
     game_pid=$!
     pids+=("$game_pid")
-
     view=""
     for _ in $(seq 100); do
       view=$(window_of "$game_pid")
@@ -172,6 +171,12 @@ EOF
       sleep 0.1
     done
     [ -n "$view" ] || fail "no window of the game after 10 s"
+  }
+
+  for scale in 1 2; do
+    echo "--- output scale $scale"
+    msg output HEADLESS-1 scale "$scale"
+    start_game
     title=$(jq -r .name <<<"$view")
     [[ "$title" == "$caption"* ]] || fail "caption is '$title'"
     read -r x y w h < <(jq -r '.rect | "\(.x) \(.y) \(.width) \(.height)"' <<<"$view")
@@ -214,18 +219,7 @@ EOF
   msg output HEADLESS-1 scale 1
   waits=()
   for _ in $(seq "$closes"); do
-    "${wl[@]}" QT_QPA_PLATFORM=wayland LSAN_OPTIONS="$lsan" \
-      "$player_dir/zumu" >"$player_dir/game.log" 2>&1 &
-    game_pid=$!
-    pids+=("$game_pid")
-    view=""
-    for _ in $(seq 100); do
-      view=$(window_of "$game_pid")
-      [ -n "$view" ] && break
-      kill -0 "$game_pid" 2>/dev/null || { cat "$player_dir/game.log"; fail "the game exited"; }
-      sleep 0.1
-    done
-    [ -n "$view" ] || fail "no window of the game after 10 s"
+    start_game
     closed=$(date +%s%N)
     msg "[pid=$game_pid]" kill
     game_ended "$game_pid"
