@@ -568,7 +568,6 @@ QImage EmptyFrame(QWidget* field)
 // differs from the frame alone: ink where no text may draw.
 QRect InkOnTheFrame(QWidget* field, const QImage& picture) { return DifferenceOnTheFrame(field, picture, EmptyFrame(field)); }
 
-
 // A player's steps on the size field, and the texts the game sets in it.
 struct FieldStep {
     enum Act { Show, TabIn, ClickIn, DragToTheEnd, SelectAll, Copy, Leave } act;
