@@ -11,8 +11,10 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QBackingStore>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <algorithm>
 
 using namespace uitest;
 
@@ -83,23 +85,73 @@ QRect InsideFrame(QWidget* field, bool devicePixels = true)
     return QRect(QPoint(0, 0), field->size() * scale).adjusted(frame * scale, frame * scale, -frame * scale, -frame * scale);
 }
 
+// The font a field draws a text in: its own, or narrower where the text
+// needs it.
+QFont DrawnFont(QWidget* field, const QString& text)
+{
+    return FitText(field->font(), text, InsideFrame(field, false).width(), field->devicePixelRatio()).font;
+}
+
+void SelectAllOf(QWidget* field)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else
+        qobject_cast<TDisplayEdit*>(field)->selectAll();
+}
+
+std::string Describe(const QRect& r)
+{
+    return "x " + std::to_string(r.left()) + ".." + std::to_string(r.right()) + ", y " + std::to_string(r.top()) +
+           ".." + std::to_string(r.bottom());
+}
+
+// The pixels outside a field's inside in which two of its pictures differ.
+QRect DifferenceOnTheFrame(QWidget* field, QImage a, QImage b)
+{
+    for (QImage* picture : {&a, &b}) {
+        picture->setDevicePixelRatio(1);
+        QPainter(picture).fillRect(InsideFrame(field), Qt::black);
+    }
+    return Difference(a, b);
+}
+
+// Where a field with all of a text selected draws on or beyond its frame:
+// the field with the text selected against the field without the text.
+// Leaves the field empty.
+QRect SelectedOnTheFrame(QWidget* field, const QString& text)
+{
+    SetTextOf(field, QString());
+    const QImage empty = field->grab().toImage();
+    SetTextOf(field, text);
+    SelectAllOf(field);
+    const QImage selected = field->grab().toImage();
+    SetTextOf(field, QString());
+    return DifferenceOnTheFrame(field, empty, selected);
+}
+
 struct FieldRow {
     const char* form;
     const char* field;
     std::vector<QString> texts;  // the widest the game puts there
+    int clear;                   // pixels kept clear of the frame on each side, at least
 };
 
 void PrintTo(const FieldRow& row, std::ostream* os) { *os << row.form << '.' << row.field; }
 
 // Three digits of a count ("100" to "350"): "204" has the widest ink, "104"
-// reaches furthest right, "0" starts furthest left.
+// reaches furthest right, "0" starts furthest left. "204" needs all the
+// room inside the frame.
 const std::vector<QString> Counts = {"350", "204", "104", "100", "0"};
-const std::vector<QString> Scores = {"6400,0000,0000", "4444,4444,4444", "9999,9999,9999", "1280,0000,0000"};
+// The score of 50 double ZUMUs is the highest a game can reach; 13 digits
+// come from a few.
+const std::vector<QString> Scores = {"32,0000,0000,0000", "1,3800,0136,7950", "6400,0000,0000", "4444,4444,4444",
+                                     "9999,9999,9999", "1280,0000,0000"};
 
 const std::vector<FieldRow> Fields = {
-    {"Form1", "Edit2", Counts},  {"Form1", "Edit3", Counts},   {"Form1", "Edit4", Counts},
-    {"Form1", "Edit5", Counts},  {"Form1", "Edit6", {"ZUMU!", "350"}}, {"Form1", "Edit1", Scores},
-    {"OverForm", "Edit1", Scores}, {"OverForm", "Edit2", Scores},
+    {"Form1", "Edit2", Counts, 0},    {"Form1", "Edit3", Counts, 0},    {"Form1", "Edit4", Counts, 0},
+    {"Form1", "Edit5", Counts, 0},    {"Form1", "Edit6", {"ZUMU!", "350"}, 1}, {"Form1", "Edit1", Scores, 1},
+    {"OverForm", "Edit1", Scores, 1}, {"OverForm", "Edit2", Scores, 1},
 };
 
 class FieldsTest : public WindowTest {
@@ -111,18 +163,23 @@ protected:
 };
 class WidestTextTest : public FieldsTest, public testing::WithParamInterface<FieldRow> {};
 
+// Whole, inside the frame with room to spare where there is room, and
+// selected too.
 TEST_P(WidestTextTest, WidestTextsAreDrawnWholeInsideTheFrame)
 {
     QWidget* field = Control(FormNamed(GetParam().form), GetParam().field);
     const QString before = TextOf(field);
     const QRect inside = InsideFrame(field);
+    const int clear = GetParam().clear * qRound(field->devicePixelRatio());
     for (const QString& text : GetParam().texts) {
         SCOPED_TRACE(text.toStdString());
+        const QFont font = DrawnFont(field, text);
         const QRect ink = InkInField(field, text);
-        EXPECT_TRUE(inside.contains(ink)) << "ink x " << ink.left() << ".." << ink.right() << ", y " << ink.top()
-                                          << ".." << ink.bottom() << "; inside the frame x " << inside.left()
-                                          << ".." << inside.right();
-        EXPECT_EQ(ink.size(), InkUncut(field->font(), text, field->devicePixelRatio()).size()) << "part of the text is cut off";
+        EXPECT_TRUE(inside.adjusted(clear, 0, -clear, 0).contains(ink))
+            << "ink " << Describe(ink) << "; inside the frame " << Describe(inside);
+        EXPECT_EQ(ink.size(), InkUncut(font, text, field->devicePixelRatio()).size()) << "part of the text is cut off";
+        const QRect selected = SelectedOnTheFrame(field, text);
+        EXPECT_TRUE(selected.isEmpty()) << "selected, it draws on the frame at " << Describe(selected);
     }
     SetTextOf(field, before);
 }
@@ -130,6 +187,65 @@ TEST_P(WidestTextTest, WidestTextsAreDrawnWholeInsideTheFrame)
 INSTANTIATE_TEST_SUITE_P(Fields, WidestTextTest, testing::ValuesIn(Fields), [](const auto& info) {
     return std::string(info.param.form) + info.param.field;
 });
+
+// Scores of a few lengths around what the score fields hold in their own
+// font: those that fit keep the pixels of a plain line edit; longer ones up
+// to the widest a game can reach are drawn narrower, whole; a longer one
+// (a record written by hand) is drawn as a plain line edit draws it, from
+// its start, cut at the end.
+struct LengthRow {
+    const char* text;
+    enum Drawn { AsDesigned, Condensed, Cut } drawn;
+};
+
+void PrintTo(const LengthRow& row, std::ostream* os) { *os << row.text; }
+
+class ScoreLengthTest : public FieldsTest, public testing::WithParamInterface<LengthRow> {};
+
+TEST_P(ScoreLengthTest, ShownWholeUpToTheHighestScore)
+{
+    const QString text = QString::fromLatin1(GetParam().text);
+    for (const auto& [form, name] : {std::pair{"Form1", "Edit1"}, {"OverForm", "Edit1"}, {"OverForm", "Edit2"}}) {
+        SCOPED_TRACE(std::string(form) + '.' + name);
+        TEdit* field = Edit(FormNamed(form), name);
+        const QString before = field->text();
+        const QFont font = DrawnFont(field, text);
+        const QRect ink = InkInField(field, text);
+        EXPECT_TRUE(InsideFrame(field).contains(ink)) << "ink " << Describe(ink);
+        const QRect selected = SelectedOnTheFrame(field, text);
+        EXPECT_TRUE(selected.isEmpty()) << "selected, it draws on the frame at " << Describe(selected);
+
+        if (GetParam().drawn == LengthRow::Condensed) {
+            EXPECT_LT(font.stretch(), 100);
+            EXPECT_EQ(ink.size(), InkUncut(font, text, field->devicePixelRatio()).size()) << "part of the text is cut off";
+        } else {
+            // A line edit as the toolkit makes it, beside the field.
+            QLineEdit plain(field->parentWidget());
+            plain.setGeometry(field->geometry().translated(0, 40));
+            plain.setFont(field->font());
+            plain.setReadOnly(true);
+            plain.setText(text);
+            plain.setCursorPosition(0);
+            field->setText(text);
+            EXPECT_EQ(field->grab().toImage(), plain.grab().toImage()) << "not as a line edit draws it";
+        }
+        field->setText(before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, ScoreLengthTest,
+                         testing::Values(LengthRow{"9999,9999,9999", LengthRow::AsDesigned},  // 12 digits
+                                         LengthRow{"1,0000,0000,0000", LengthRow::Condensed},
+                                         LengthRow{"9,9999,9999,9999", LengthRow::Condensed},
+                                         LengthRow{"32,0000,0000,0000", LengthRow::Condensed},  // the highest
+                                         LengthRow{"99,9999,9999,9999", LengthRow::Condensed},
+                                         LengthRow{"100,0000,0000,0000", LengthRow::Cut},
+                                         LengthRow{"999,9999,9999,9999", LengthRow::Cut}),
+                         [](const auto& info) {
+                             std::string name = info.param.text;
+                             std::replace(name.begin(), name.end(), ',', '_');
+                             return "Length" + std::to_string(name.size()) + "_" + name;
+                         });
 
 // Every count a board can hold, not only the widest: none is cut, and each
 // stands where a plain line edit puts it wherever that shows it whole.
@@ -156,26 +272,27 @@ TEST_F(FieldsTest, EveryCountFitsItsField)
     }
 }
 
-// A count's picture depends on its text alone: shown after any other text,
+// A text's picture depends on the text alone: shown after any other text,
 // it has the pixels it has in a field that never showed anything else.
 struct SequenceRow {
     const char* name;
+    const char* field;           // of the main window
     std::vector<QString> texts;  // shown in turn; the last one is compared
 };
 
 void PrintTo(const SequenceRow& row, std::ostream* os) { *os << row.name; }
 
-class CountSequenceTest : public FieldsTest, public testing::WithParamInterface<SequenceRow> {};
+class TextSequenceTest : public FieldsTest, public testing::WithParamInterface<SequenceRow> {};
 
-TEST_P(CountSequenceTest, SameTextSamePixels)
+TEST_P(TextSequenceTest, SameTextSamePixels)
 {
     const std::vector<QString>& texts = GetParam().texts;
     TForm1 fresh;
-    TEdit* alone = Edit(&fresh, "Edit2");
+    TEdit* alone = Edit(&fresh, GetParam().field);
     alone->setText(texts.back());
     const QImage expected = alone->grab().toImage();
 
-    TEdit* field = Edit(Form1, "Edit2");
+    TEdit* field = Edit(Form1, GetParam().field);
     for (const QString& text : texts) {
         field->setText(text);
         field->grab();  // painted in between, as the player sees each one
@@ -183,12 +300,15 @@ TEST_P(CountSequenceTest, SameTextSamePixels)
     EXPECT_EQ(field->grab().toImage(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, CountSequenceTest,
-                         testing::Values(SequenceRow{"SameTextAgain", {"105", "105"}},
-                                         SequenceRow{"ThreeDigitsAfterThreeDigits", {"105", "103"}},
-                                         SequenceRow{"AfterTheWidestAndTwoDigits", {"350", "99", "102"}},
-                                         SequenceRow{"TwoDigitsAfterThree", {"204", "87"}},
-                                         SequenceRow{"WidestAfterNarrow", {"0", "111", "350"}}),
+INSTANTIATE_TEST_SUITE_P(Fields, TextSequenceTest,
+                         testing::Values(SequenceRow{"SameTextAgain", "Edit2", {"105", "105"}},
+                                         SequenceRow{"ThreeDigitsAfterThreeDigits", "Edit2", {"105", "103"}},
+                                         SequenceRow{"AfterTheWidestAndTwoDigits", "Edit2", {"350", "99", "102"}},
+                                         SequenceRow{"TwoDigitsAfterThree", "Edit2", {"204", "87"}},
+                                         SequenceRow{"WidestAfterNarrow", "Edit2", {"0", "111", "350"}},
+                                         SequenceRow{"AfterACondensedScore", "Edit1", {"32,0000,0000,0000", "6400,0000,0000"}},
+                                         SequenceRow{"CondensedAfterCondensed", "Edit1", {"1,3800,0136,7950", "32,0000,0000,0000"}},
+                                         SequenceRow{"CondensedAfterACutScore", "Edit1", {"100,0000,0000,0000", "1,3800,0136,7950"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A best score of 15 digits is wider than its field: it shows its first
@@ -407,5 +527,112 @@ TEST_F(SizeFieldTest, NewTextRepaintsOnlyTheInside)
     ASSERT_FALSE(recorder.Painted().isEmpty());
     EXPECT_TRUE(InsideFrame(display_, false).contains(recorder.Painted().boundingRect()));
 }
+
+// ---- What the screen keeps of the size field ------------------------------------
+
+// What the screen shows of a field: its window's pixels as last painted,
+// not a fresh drawing (the size field repaints only what it asks for).
+QImage OnScreen(QWidget* field)
+{
+    QCoreApplication::processEvents();  // what waits to be painted is painted
+    QWidget* window = field->window();
+    const QPaintDevice* store = window->backingStore()->paintDevice();
+    if (store->devType() != QInternal::Image) {
+        ADD_FAILURE() << "the window's pixels cannot be read here";
+        return {};
+    }
+    const qreal scale = field->devicePixelRatio();
+    const QRect box(field->mapTo(window, QPoint(0, 0)) * scale, field->size() * scale);
+    return static_cast<const QImage*>(store)->copy(box).convertToFormat(QImage::Format_RGB32);
+}
+
+// The field's frame as the style draws it in the field's present state, on
+// the window's ground, with nothing inside.
+QImage EmptyFrame(QWidget* field)
+{
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    option.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+    const qreal scale = field->devicePixelRatio();
+    QImage frame(field->size() * scale, QImage::Format_RGB32);
+    frame.setDevicePixelRatio(scale);
+    frame.fill(field->window()->palette().color(QPalette::Window));
+    QPainter painter(&frame);
+    field->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, field);
+    painter.end();
+    return frame;
+}
+
+// The pixels of a field's picture on and outside its frame, in which it
+// differs from the frame alone: ink where no text may draw.
+QRect InkOnTheFrame(QWidget* field, const QImage& picture) { return DifferenceOnTheFrame(field, picture, EmptyFrame(field)); }
+
+// A player's steps on the size field, and the texts the game sets in it.
+struct FieldStep {
+    enum Act { Show, TabIn, ClickIn, DragToTheEnd, SelectAll, Copy, Leave } act;
+    const char* text = "";  // what Show sets
+};
+
+struct SizeSequenceRow {
+    const char* name;
+    std::vector<FieldStep> steps;
+};
+
+void PrintTo(const SizeSequenceRow& row, std::ostream* os) { *os << row.name; }
+
+void Perform(TDisplayEdit* field, QWidget* elsewhere, const FieldStep& step)
+{
+    const int middle = field->height() / 2;
+    switch (step.act) {
+    case FieldStep::Show: field->setText(QString::fromUtf8(step.text)); break;
+    case FieldStep::TabIn: field->setFocus(Qt::TabFocusReason); break;
+    case FieldStep::ClickIn: QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(5, middle)); break;
+    case FieldStep::DragToTheEnd:
+        QTest::mousePress(field, Qt::LeftButton, Qt::NoModifier, QPoint(5, middle));
+        QTest::mouseMove(field, QPoint(field->width() - 3, middle));
+        QTest::mouseRelease(field, Qt::LeftButton, Qt::NoModifier, QPoint(field->width() - 3, middle));
+        break;
+    case FieldStep::SelectAll: QTest::keySequence(field, QKeySequence::SelectAll); break;
+    case FieldStep::Copy: QTest::keySequence(field, QKeySequence::Copy); break;
+    case FieldStep::Leave: elsewhere->setFocus(Qt::TabFocusReason); break;
+    }
+}
+
+class SizeSequenceTest : public FieldsTest, public testing::WithParamInterface<SizeSequenceRow> {};
+
+// Whatever the focus and a selection did, the size field draws nothing on
+// its frame, and a new text repaints all that the one before drew.
+TEST_P(SizeSequenceTest, LeavesNoInkOnTheFrame)
+{
+    TDisplayEdit* field = SizeField(Form1);
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    QWidget* elsewhere = Button(Form1, "Button1");
+    elsewhere->setFocus();
+    field->setText(QStringLiteral("0"));
+
+    for (const FieldStep& step : GetParam().steps) {
+        Perform(field, elsewhere, step);
+        SCOPED_TRACE(testing::Message() << "after step " << int(step.act) << ' ' << step.text);
+        const QRect ink = InkOnTheFrame(field, OnScreen(field));
+        EXPECT_TRUE(ink.isEmpty()) << "ink on the frame at " << Describe(ink);
+    }
+    const QRect stale = Difference(OnScreen(field), field->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(stale.isEmpty()) << "the screen keeps pixels the last text did not draw, at " << Describe(stale);
+}
+
+using Step = FieldStep;
+INSTANTIATE_TEST_SUITE_P(
+    SizeField, SizeSequenceTest,
+    testing::Values(
+        // As players copy the size: select all, Copy, Tab away; then the pointer moves on.
+        SizeSequenceRow{"CopiedThenLeft",
+                        {{Step::Show, "ZUMU!"}, {Step::ClickIn}, {Step::SelectAll}, {Step::Copy}, {Step::Leave}, {Step::Show, "12"}}},
+        SizeSequenceRow{"ReachedByTab", {{Step::Show, "ZUMU!"}, {Step::TabIn}, {Step::Leave}, {Step::Show, "12"}}},
+        SizeSequenceRow{"DraggedToTheEndThenNewText", {{Step::Show, "ZUMU!"}, {Step::DragToTheEnd}, {Step::Show, "12"}}},
+        SizeSequenceRow{"SelectedThenZumuThenTwelve",
+                        {{Step::ClickIn}, {Step::SelectAll}, {Step::Show, "ZUMU!"}, {Step::SelectAll}, {Step::Show, "12"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

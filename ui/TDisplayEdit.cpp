@@ -1,8 +1,6 @@
 // The group-size field.
 #include "ui/TDisplayEdit.h"
 
-#include "platform/TEdit.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -84,8 +82,7 @@ void TDisplayEdit::Select(int anchor, int cursor)
 // Only the inside of the frame changes with the text: the frame stays as drawn.
 void TDisplayEdit::UpdateInside()
 {
-    const QStyleOptionFrame option = Option();
-    update(style()->subElementRect(QStyle::SE_LineEditContents, &option, this));
+    update(Inside(Option()));
 }
 
 QStyleOptionFrame TDisplayEdit::Option() const
@@ -101,38 +98,29 @@ QStyleOptionFrame TDisplayEdit::Option() const
     return option;
 }
 
-QRect TDisplayEdit::TextArea(const QStyleOptionFrame& option) const
+QRect TDisplayEdit::Inside(const QStyleOptionFrame& option) const
 {
-    const QRect inside = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
-    return inside.adjusted(-TEdit::InsetGivenBack(font(), text_, inside.width()), 0, 0, 0);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
 }
 
-void TDisplayEdit::LayOut(QTextLayout& layout) const
+TextFit TDisplayEdit::Fit(const QRect& inside) const
 {
-    // One line, trailing spaces kept, control characters shown as spaces.
-    QString shown = text_;
-    for (QChar& ch : shown)
-        if (ch.category() == QChar::Other_Control || ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)
-            ch = QLatin1Char(' ');
-    layout.setText(shown);
-    layout.setFont(font());
-    QTextOption textOption = layout.textOption();
-    textOption.setTextDirection(layoutDirection());
-    textOption.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(textOption);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
+    return FitText(font(), text_, inside.width(), devicePixelRatio());
 }
 
-// Where the line edit puts its line: the inset in from the text area,
-// centred, and scrolled to keep the cursor in view.
-QPoint TDisplayEdit::LineOrigin(const QTextLayout& layout, const QRect& area)
+QRect TDisplayEdit::LineRect(const QRect& inside, const TextFit& fit)
 {
-    const QFontMetrics metrics = fontMetrics();
+    const QRect area = inside.marginsRemoved(fit.Margins(inside.width()));
+    const int height = QFontMetrics(fit.font).height();
+    return {area.x() + TextInset, area.y() + (area.height() - height + 1) / 2, area.width() - 2 * TextInset, height};
+}
+
+// Where the line edit puts its line: in its line rectangle, scrolled to keep
+// the cursor in view (a text that fits never scrolls).
+QPoint TDisplayEdit::LineOrigin(const QTextLayout& layout, const QRect& inside, const TextFit& fit)
+{
+    const QRect lineRect = LineRect(inside, fit);
     const QTextLine line = layout.lineAt(0);
-    const QRect lineRect(area.x() + TEdit::TextInset, area.y() + (area.height() - metrics.height() + 1) / 2,
-                         area.width() - 2 * TEdit::TextInset, metrics.height());
     const int cix = qRound(line.cursorToX(cursor_));
     const int widthUsed = qRound(line.naturalTextWidth()) + 1;
     if (widthUsed <= lineRect.width())
@@ -145,28 +133,32 @@ QPoint TDisplayEdit::LineOrigin(const QTextLayout& layout, const QRect& area)
         scroll_ = widthUsed - lineRect.width() + 1;
     else
         scroll_ = std::max(0, scroll_);
-    return lineRect.topLeft() - QPoint(scroll_, qRound(line.ascent()) - metrics.ascent());
+    return lineRect.topLeft() - QPoint(scroll_, qRound(line.ascent()) - QFontMetrics(fit.font).ascent());
 }
 
 int TDisplayEdit::PositionAt(QPoint point)
 {
+    const QRect inside = Inside(Option());
+    const TextFit fit = Fit(inside);
     QTextLayout layout;
-    const QRect area = TextArea(Option());
-    LayOut(layout);
-    const int x = point.x() - area.x() - TEdit::TextInset + scroll_;
+    LayOutLine(layout, text_, fit.font, layoutDirection());
+    const int x = point.x() - LineRect(inside, fit).x() + scroll_;
     return layout.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters);
 }
 
 void TDisplayEdit::Draw(QPainter& painter, const QStyleOptionFrame& option)
 {
     // The steps of QLineEdit::paintEvent for a left-aligned read-only edit:
-    // panel, text clipped to the inside, the selection.
+    // panel, text clipped to the inside, the selection. The clip is the
+    // inside itself, however the text is placed: only the inside is
+    // repainted for a new text, so nothing may be drawn beyond it.
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
-    const QRect area = TextArea(option);
-    painter.setClipRect(area);
+    const QRect inside = Inside(option);
+    const TextFit fit = Fit(inside);
+    painter.setClipRect(inside);
     QTextLayout layout;
-    LayOut(layout);
-    const QPoint origin = LineOrigin(layout, area);
+    LayOutLine(layout, text_, fit.font, layoutDirection());
+    const QPoint origin = LineOrigin(layout, inside, fit);
 
     const QPalette palette = this->palette();
     painter.setPen(palette.text().color());
@@ -179,7 +171,7 @@ void TDisplayEdit::Draw(QPainter& painter, const QStyleOptionFrame& option)
         range.format.setForeground(palette.brush(QPalette::HighlightedText));
         selections.append(range);
     }
-    layout.draw(&painter, origin, selections, area);
+    layout.draw(&painter, origin, selections, inside);
 }
 
 void TDisplayEdit::SettleGround()
@@ -280,7 +272,7 @@ void TDisplayEdit::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) return;
     // The word under the pointer, without the blanks after it.
     QTextLayout layout;
-    LayOut(layout);
+    LayOutLine(layout, text_, font(), layoutDirection());
     const int at = PositionAt(event->position().toPoint());
     const int start = layout.previousCursorPosition(std::min(at + 1, int(text_.size())), QTextLayout::SkipWords);
     int end = layout.nextCursorPosition(start, QTextLayout::SkipWords);

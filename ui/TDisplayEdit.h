@@ -5,6 +5,8 @@
 // of the frame, from a picture kept for each text.
 #pragma once
 
+#include "platform/TEdit.h"
+
 #include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
@@ -46,13 +48,14 @@ protected:
 
 private:
     QStyleOptionFrame Option() const;
-    // Where the text may draw: inside the frame, and as far into the inset
-    // as the text needs.
-    QRect TextArea(const QStyleOptionFrame& option) const;
-    // The text laid out as the line edit lays out its own, and where that
-    // line starts in the field.
-    void LayOut(QTextLayout& layout) const;
-    QPoint LineOrigin(const QTextLayout& layout, const QRect& area);
+    // The inside of the frame: the text never draws outside it.
+    QRect Inside(const QStyleOptionFrame& option) const;
+    // How the text fits the inside, by the rule every field follows.
+    TextFit Fit(const QRect& inside) const;
+    // Where the line edit would put its line, and where the line starts
+    // once scrolled to keep the cursor in view, as the line edit's does.
+    static QRect LineRect(const QRect& inside, const TextFit& fit);
+    QPoint LineOrigin(const QTextLayout& layout, const QRect& inside, const TextFit& fit);
     // The text position under a point of the field.
     int PositionAt(QPoint point);
     // Draws the field as a read-only line edit does.
