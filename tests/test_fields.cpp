@@ -445,7 +445,7 @@ class GestureTest : public SizeFieldTest, public testing::WithParamInterface<Ges
 void Perform(QWidget* field, const std::vector<PointerStep>& steps)
 {
     for (const PointerStep& step : steps) {
-        const QPointF at(step.at * (field->width() - 1), field->height() / 2);
+        const QPointF at(step.at * (field->width() - 1), field->rect().center().y());
         const Qt::MouseButton button = step.type == Drag ? Qt::NoButton : Qt::LeftButton;
         const Qt::MouseButtons held = step.type == Release ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(step.type, at, field->mapToGlobal(at), button, held, step.modifiers);
