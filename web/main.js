@@ -165,10 +165,17 @@ function ShowCounts() {
   counts.forEach((field, i) => setText(field, String(game.rules.zumu_kind_count(i + 1))));
 }
 
-function Button1Click() {
+// Start. A given board (kinds, [column][row]) is played instead of a new
+// random one: the tests lay out the boards they need this way.
+function Button1Click(kinds) {
   const rules = game.rules;
   form.classList.add("playing");
-  rules.zumu_start();
+  if (kinds) {
+    new Int32Array(rules.memory.buffer, rules.zumu_board(), Columns * Rows).set(kinds);
+    rules.zumu_play_laid_board();
+  } else {
+    rules.zumu_start();
+  }
   game.started = true;
   view();
   RedrawBoard();
@@ -302,7 +309,7 @@ const ready = Promise.all([loadRules(), loadTiles(), document.fonts.load('12px "
 
 $("Button1").addEventListener("click", guarded(async () => {
   await ready;
-  Button1Click();
+  Button1Click(null);
 }));
 $("Button2").addEventListener("click", guarded(async () => {
   await ready;
@@ -315,4 +322,5 @@ ready.catch(ShowException);
 if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
 
 // For the tests and the curious: the game as the page plays it.
+game.play = (kinds) => ready.then(() => Button1Click(kinds));
 window.zumuGame = game;

@@ -6,18 +6,14 @@
 // below 10^15, "." before a fraction, "1.5E15" beyond.
 export function FloatToStr(value) {
   if (value === 0) return "0";
-  let text = value.toPrecision(15);
-  let exponent = null;
-  const e = text.indexOf("e");
-  const magnitude = Math.floor(Math.log10(Math.abs(value)));
-  if (e >= 0 || magnitude >= 15 || magnitude < -4) {
-    text = value.toExponential(14);
-    const at = text.indexOf("e");
-    exponent = Number(text.slice(at + 1));
-    text = text.slice(0, at);
-  }
+  // The exponent of the value rounded to 15 digits decides the form, as in C's %.15g.
+  const scientific = value.toExponential(14);
+  const at = scientific.indexOf("e");
+  const exponent = Number(scientific.slice(at + 1));
+  const useExponent = exponent < -4 || exponent >= 15;
+  let text = useExponent ? scientific.slice(0, at) : value.toPrecision(15);
   if (text.includes(".")) text = text.replace(/0+$/, "").replace(/\.$/, "");
-  return exponent === null ? text : text + "E" + exponent;
+  return useExponent ? text + "E" + exponent : text;
 }
 
 // With cut, a fraction is dropped first.

@@ -199,7 +199,8 @@ class Page:
                                                "pointerType": "mouse"})
 
     def move(self, x, y, buttons=0):
-        self.mouse("mouseMoved", x, y, buttons=buttons)
+        held = "left" if buttons & 1 else "right" if buttons & 2 else "middle" if buttons & 4 else "none"
+        self.mouse("mouseMoved", x, y, held, buttons)
 
     def click(self, x, y, button="left"):
         bit = {"left": 1, "right": 2, "middle": 4}[button]
