@@ -305,6 +305,7 @@ const ready = Promise.all([loadRules(), loadTiles(), document.fonts.load('12px "
     game.rules = rules;
     tiles = tileStrip;
     fitWindow();
+    performance.mark("zumu-ready");  // Start answers from here on
   });
 
 $("Button1").addEventListener("click", guarded(async () => {

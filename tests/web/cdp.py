@@ -113,7 +113,9 @@ class Browser:
                 self._cond.wait(left)
 
     def new_page(self, width=1000, height=700, scale=1, context=None):
-        params = {"url": "about:blank"}
+        # A window of its own: a tab in the background gets no frames, and
+        # input sent to it waits for one.
+        params = {"url": "about:blank", "newWindow": True}
         if context:
             params["browserContextId"] = context
         target = self.send("Target.createTarget", params)["targetId"]
