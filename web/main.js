@@ -70,26 +70,31 @@ window.addEventListener("unhandledrejection", (event) => {
 async function loadRules() {
   const response = await fetch("zumu.wasm");
   if (!response.ok) throw new Error(`zumu.wasm: ${response.status}`);
-  const imports = {
-    wasi_snapshot_preview1: {
-      proc_exit: (code) => {
-        throw new Error(`zumu.wasm stopped (${code})`);
-      },
-    },
-  };
-  const { instance } = await WebAssembly.instantiate(await response.arrayBuffer(), imports);
-  const rules = instance.exports;
-  rules._initialize();
+  const module = await WebAssembly.compile(await response.arrayBuffer());
+  // The rules call nothing outside; what the C library links in for a fault
+  // (abort, exit) stops the call with an error the page reports.
+  const imports = {};
+  for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
+    if (kind !== "function") throw new Error(`zumu.wasm wants ${from}.${name}`);
+    imports[from] ??= {};
+    imports[from][name] = () => {
+      throw new Error(`zumu.wasm stopped (${name})`);
+    };
+  }
+  const rules = (await WebAssembly.instantiate(module, imports)).exports;
+  if (rules._initialize) rules._initialize();
   const seed = new Uint32Array(1);
   crypto.getRandomValues(seed);
   rules.zumu_seed(seed[0]);
   return rules;
 }
 
+// The same image the legend's style uses, so it is fetched once.
 async function loadTiles() {
-  const response = await fetch("tiles.png");
-  if (!response.ok) throw new Error(`tiles.png: ${response.status}`);
-  return createImageBitmap(await response.blob());
+  const image = new Image();
+  image.src = "tiles.png";
+  await image.decode();
+  return createImageBitmap(image);
 }
 
 // ---- The board picture and its draw-state ---------------------------------
@@ -130,6 +135,7 @@ function DrawCell(tile, c, r) {
 }
 
 function RedrawBoard() {
+  if (game.board.buffer !== game.rules.memory.buffer) view();  // memory grew
   const kinds = game.board, marked = game.marked;
   for (let c = 0; c < Columns; ++c) {
     for (let r = 0; r < Rows; ++r) {
@@ -157,8 +163,19 @@ function view() {
 const Edit1 = $("Edit1"), Edit6 = $("Edit6");
 const counts = [$("Edit2"), $("Edit3"), $("Edit4"), $("Edit5")];
 
+// A field shows a text from its first character. A text that would not fit
+// with the field's inset (a three-digit count, "ZUMU!") gets the inset's room;
+// what each text needs is measured once.
+const tight = new Map();
 function setText(field, text) {
-  if (field.value !== text) field.value = text;
+  if (field.value === text) return;
+  field.value = text;
+  const key = field.id + "\n" + text;
+  if (!tight.has(key)) {
+    field.classList.remove("tight");
+    tight.set(key, field.scrollWidth > field.clientWidth);
+  }
+  field.classList.toggle("tight", tight.get(key));
 }
 
 function ShowCounts() {
@@ -324,4 +341,5 @@ if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catc
 
 // For the tests and the curious: the game as the page plays it.
 game.play = (kinds) => ready.then(() => Button1Click(kinds));
+game.setText = setText;
 window.zumuGame = game;

@@ -208,6 +208,15 @@ def case_layout(s, check):
             check.eq(selector + " text", value, text)
     check.eq("read-only fields", page.eval("[...document.querySelectorAll('#Form1 input')].every(e => e.readOnly)"),
              True)
+    # The widest texts each field shows fit inside it.
+    widest = {"Edit2": "350", "Edit3": "204", "Edit4": "188", "Edit5": "350", "Edit6": "ZUMU!",
+              "Edit1": "6400,0000,0000"}
+    play(page, board("ZG"))
+    check.eq("widest texts fit", page.eval(f"""Object.entries({json.dumps(widest)}).filter(([id, text]) => {{
+        const e = document.getElementById(id); zumuGame.setText(e, text);
+        return e.scrollWidth > e.clientWidth; }}).map(([id]) => id)"""), [])
+    page.eval("document.getElementById('Button2').click()")
+    page.wait_for("!document.getElementById('Form1').classList.contains('playing')")
     # Tab walks the design's keyboard order.
     order = []
     for _ in TAB_ORDER:
