@@ -112,6 +112,7 @@ function fitWindow() {
   form.style.transform = scale < 1 ? `scale(${scale})` : "";
   form.style.marginRight = `${842 * (scale - 1)}px`;
   form.style.marginBottom = `${520 * (scale - 1)}px`;
+  boardBox = null;
   const next = (window.devicePixelRatio || 1) * scale;
   if (next === pixelScale && context) return;
   pixelScale = next;
@@ -215,8 +216,12 @@ function Button2Click() {
   counts.forEach((field) => setText(field, ""));
 }
 
+// The board's place on the page changes only with the window's size; asking
+// for it on every move would lay the page out again after each new text.
+let boardBox = null;
+
 function cellAt(event) {
-  const box = board.getBoundingClientRect();
+  const box = boardBox ?? (boardBox = board.getBoundingClientRect());
   const x = ((event.clientX - box.left) * 825) / box.width;
   const y = ((event.clientY - box.top) * 462) / box.height;
   if (x < 0 || y < 0 || x >= 825 || y >= 462) return [-1, -1];

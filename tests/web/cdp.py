@@ -35,6 +35,7 @@ class Browser:
         args = [binary, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-default-apps", "--disable-extensions", "--mute-audio", "--hide-scrollbars",
+                "--disable-dev-shm-usage",
                 "--remote-debugging-pipe", f"--user-data-dir={self.profile}", *extra_args, "about:blank"]
 
         # Chromium reads commands from fd 3 and writes answers to fd 4.
@@ -186,7 +187,7 @@ class Page:
         deadline = time.monotonic() + timeout
         while True:
             try:
-                if self.eval(expression):
+                if self.eval(expression, await_promise=True):
                     return
             except Error:
                 pass

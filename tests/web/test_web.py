@@ -5,7 +5,9 @@ Each case checks that no console error, exception or failed request
 happened. Exits 77 (skipped) only where Chromium cannot start."""
 import json
 import os
+import shutil
 import sys
+import tempfile
 import threading
 import time
 
@@ -122,7 +124,10 @@ class Check:
 class Session:
     """A browser, the built page served on 127.0.0.1, and pages on it."""
 
-    def __init__(self, build):
+    def __init__(self, build, copy=False):
+        if copy:  # a copy of its own, for a case that changes the files
+            self.scratch = tempfile.mkdtemp(prefix="zumu-web-")
+            build = shutil.copytree(build, os.path.join(self.scratch, "build"))
         self.build = build
         self.server = serve.make_server(build)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
@@ -139,6 +144,8 @@ class Session:
     def close(self):
         self.browser.close()
         self.server.shutdown()
+        if hasattr(self, "scratch"):
+            shutil.rmtree(self.scratch, ignore_errors=True)
 
 
 def origin(page):
@@ -466,6 +473,32 @@ def case_offline(s, check):
     check.true("preview offline", fields(page)[0] not in ("", None))
 
 
+def case_update(s, check):
+    """A new build on the host: the game under way plays on with the build it
+    started with; the next start is the new build."""
+    page = s.page()
+    page.eval("navigator.serviceWorker.ready.then(() => true)", await_promise=True)
+    page.navigate(s.url)
+    page.wait_for("navigator.serviceWorker.controller !== null")
+    play(page, board("GGG", "ZMZ"))
+    # The new build: another title, and so another worker.
+    with open(os.path.join(s.build, "index.html"), encoding="utf-8") as f:
+        html = f.read()
+    with open(os.path.join(s.build, "index.html"), "w", encoding="utf-8") as f:
+        f.write(html.replace("<title>", "<title>new "))
+    with open(os.path.join(s.build, "sw.js"), encoding="utf-8") as f:
+        worker = f.read()
+    with open(os.path.join(s.build, "sw.js"), "w", encoding="utf-8") as f:
+        f.write(worker.replace('const Build = "', 'const Build = "new-'))
+    page.eval("navigator.serviceWorker.getRegistration().then(r => r.update()).then(() => true)", await_promise=True)
+    page.wait_for("caches.keys().then(k => k.length === 1 && k[0].startsWith('new-'))", timeout=15)
+    release_after(page, (0, 12))
+    check.eq("the game goes on", fields(page)[:3], ["3", "64", "2"])
+    check.eq("still the old page", page.eval("document.title"), CAPTION)
+    page.navigate(s.url)
+    check.eq("the next start is the new build", page.eval("document.title"), "new " + CAPTION)
+
+
 def case_touch(s, check):
     """Touch has no hover: a tap previews, a second tap on the highlight
     clears it, a tap elsewhere previews there; the page does not scroll."""
@@ -534,7 +567,7 @@ def main():
         print("SKIPPED: chromium is not installed")
         return cdp.SKIP
     try:
-        s = Session(build)
+        s = Session(build, copy=(name == "update"))
         s.browser.send("Browser.getVersion", timeout=30)
     except (OSError, cdp.Error) as e:
         print(f"SKIPPED: chromium cannot start here: {e}")
