@@ -82,25 +82,34 @@ def main():
         # each move lands on another group (or another tile of none).
         page.eval(TIME_MOVES)
         page.send("Performance.enable")
-        page.eval("zumuGame.play(null)", await_promise=True)
         left, top, _, _ = page.box("#Image5")
-        script, task = [], []
-        for batch in range(20):
-            row = 1 + batch % 12
+        # Batches in turn with a game and without one (after Quit the handler
+        # returns at once): the second is what the browser and the protocol
+        # cost per move anyway, so the machine's drift hits both alike.
+        cost = {True: ([], []), False: ([], [])}
+        for batch in range(40):
+            playing = batch % 2 == 0
+            if playing:
+                page.eval("zumuGame.play(null)", await_promise=True)
+            else:
+                page.eval("document.getElementById('Button2').click()")
+            row = 1 + (batch // 2) % 12
             before = metrics(page)
             for i in range(16):
-                c = i if batch % 2 == 0 else 24 - i
+                c = i if (batch // 2) % 2 == 0 else 24 - i
                 page.move(left + 33 * c + 16, top + 33 * row + 16)
             page.eval("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))", await_promise=True)
             after = metrics(page)
-            script.append((after["ScriptDuration"] - before["ScriptDuration"]) * 1e6 / 16)
-            task.append((after["TaskDuration"] - before["TaskDuration"]) * 1e6 / 16)
+            cost[playing][0].append((after["ScriptDuration"] - before["ScriptDuration"]) * 1e6 / 16)
+            cost[playing][1].append((after["TaskDuration"] - before["TaskDuration"]) * 1e6 / 16)
         moves = page.eval("window.__moves")
-        print(f"Pointer moves: {len(moves)} in 20 batches of 16. Per move, median of the batches: "
-              f"script {statistics.median(script):.0f} µs, all main-thread work {statistics.median(task):.0f} µs "
-              f"(script, style, paint, and two frames per batch); "
-              f"handlers alone by performance.now: median {statistics.median(moves) * 1000:.0f} µs "
-              "(coarsened to 100 µs steps in a page that is not cross-origin isolated)")
+        (script, task), (script0, task0) = cost[True], cost[False]
+        print(f"Pointer moves: {len(moves)} in 40 batches of 16, every other batch without a game. "
+              f"Per move, median of the batches, with a game / without: script {statistics.median(script):.0f} / "
+              f"{statistics.median(script0):.0f} µs; all main-thread work {statistics.median(task):.0f} / "
+              f"{statistics.median(task0):.0f} µs (script, style, layout, paint, and two frames per batch). "
+              f"The page's handlers alone (performance.now, 100 µs steps here): median "
+              f"{statistics.median(moves[i] for i in range(len(moves))) * 1000:.0f} µs")
 
         # Idle: a game running, nothing happening, 10 s.
         idle = browser.new_page(900, 560)

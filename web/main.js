@@ -119,7 +119,9 @@ function fitWindow() {
   edges = Array.from({ length: Columns + 1 }, (_, i) => Math.round(i * CellSize * pixelScale));
   board.width = edges[Columns];
   board.height = edges[Rows];
-  context = board.getContext("2d", { alpha: true });
+  // Small copies, many per move: a canvas kept in memory draws them for
+  // less than one the GPU composites.
+  context = board.getContext("2d", { willReadFrequently: true });
   context.imageSmoothingEnabled = false;
   shown.fill(NotDrawn);
   if (game.started) RedrawBoard();
