@@ -129,9 +129,14 @@ class Session:
             self.scratch = tempfile.mkdtemp(prefix="zumu-web-")
             build = shutil.copytree(build, os.path.join(self.scratch, "build"))
         self.build = build
-        self.server = serve.make_server(build)
+        # Served under a path of its own, as on any host: every URL the page
+        # uses must be relative.
+        self.root = tempfile.mkdtemp(prefix="zumu-host-")
+        os.makedirs(os.path.join(self.root, "games"))
+        os.symlink(os.path.abspath(build), os.path.join(self.root, "games", "zumu"))
+        self.server = serve.make_server(self.root)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/games/zumu/"
         self.browser = cdp.Browser()
         self.pages = []
 
@@ -144,6 +149,7 @@ class Session:
     def close(self):
         self.browser.close()
         self.server.shutdown()
+        shutil.rmtree(self.root, ignore_errors=True)
         if hasattr(self, "scratch"):
             shutil.rmtree(self.scratch, ignore_errors=True)
 
@@ -204,6 +210,12 @@ def case_layout(s, check):
     keyboard order; the same at the dialog."""
     page = s.page()
     check.eq("title", page.eval("document.title"), CAPTION)
+    policy = page.eval("document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
+    check.true(f"a strict policy in the page: {policy}",
+               "default-src 'none'" in policy and "'unsafe-inline'" not in policy and "'unsafe-eval'" not in policy
+               and "script-src 'self' 'wasm-unsafe-eval';" in policy)
+    check.eq("no inline script, no cookie", page.eval("[document.querySelectorAll('script:not([src])').length, "
+                                                      "document.cookie]"), [0, ""])
     ox, oy = origin(page)
     for selector, left, top, width, height, text in MAIN:
         box = page.box(selector)
@@ -532,8 +544,29 @@ def case_crisp(s, check):
                 colours = {rows[y][x] for y in range(33 * r * scale, 33 * (r + 1) * scale)
                            for x in range(33 * c * scale, 33 * (c + 1) * scale)}
                 check.eq(f"scale {scale}: cell ({c}, {r + 12}) colours", len(colours), 2)
-        if scale == 2:
-            page.screenshot(path=os.path.join(os.environ.get("ZUMU_WEB_SHOTS", "/tmp"), "zumu-web-2x.png"))
+    # A phone held sideways: the whole window scaled down to fit, the board's
+    # pixels still at the device's; each cell two colours all the same.
+    page = s.page(width=740, height=360, scale=2)
+    play(page, board("ZGMO", "OMZG"))
+    page.move(*cell_point(page, 0, 12))
+    form = page.box("#Form1")
+    check.true(f"the window fits: {form}", form[0] >= 0 and form[1] >= 0 and form[0] + form[2] <= 740
+               and form[1] + form[3] <= 360)
+    width = page.eval("document.getElementById('Image5').width")
+    check.eq("backing store at the device's pixels", width, round(825 * 2 * form[2] / 842))
+    colours = page.eval("""(() => {
+      const canvas = document.getElementById('Image5'), k = canvas.width / 825;
+      const copy = document.createElement('canvas'); copy.width = canvas.width; copy.height = canvas.height;
+      const c = copy.getContext('2d', {willReadFrequently: true}); c.drawImage(canvas, 0, 0);
+      const edge = (i) => Math.round(33 * i * k), counts = [];
+      for (let col = 0; col < 4; ++col) for (let row = 12; row < 14; ++row) {
+        const x = edge(col), y = edge(row);
+        const d = c.getImageData(x, y, edge(col + 1) - x, edge(row + 1) - y).data, seen = new Set();
+        for (let i = 0; i < d.length; i += 4) seen.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]);
+        counts.push(seen.size);
+      }
+      return counts; })()""")
+    check.eq("fitted: colours per cell", colours, [2] * 8)
 
 
 def case_score_texts(s, check):
