@@ -162,7 +162,10 @@ class Page:
                 found.append("exception: " + json.dumps(p["exceptionDetails"])[:400])
             elif m == "Runtime.consoleAPICalled" and p["type"] in ("error", "assert", "warning"):
                 found.append(f"console.{p['type']}: " + json.dumps(p["args"])[:400])
-            elif m == "Log.entryAdded" and p["entry"]["level"] in ("error", "warning"):
+            elif m == "Log.entryAdded" and (p["entry"]["level"] == "error" or (
+                    p["entry"]["level"] == "warning" and p["entry"]["source"] in ("security", "network", "javascript"))):
+                # Not the browser's advice (deprecations, interventions, slow
+                # handlers on a loaded machine), which changes with its version.
                 found.append("log: " + p["entry"]["text"][:400])
             elif m == "Network.loadingFailed" and not p.get("canceled"):
                 failed_ids.add(p["requestId"])

@@ -471,6 +471,8 @@ def case_offline(s, check):
     check.eq("every file kept", page.eval("caches.keys().then(k => caches.open(k[0])).then(c => c.keys())"
                                           ".then(r => r.length)", await_promise=True),
              len([f for f in os.listdir(s.build) if f != "sw.js" and not f.endswith("LICENSE.txt")]) + 1)
+    check.eq("installable as an app", (page.send("Page.getAppManifest")["errors"],
+                                       page.send("Page.getInstallabilityErrors")["installabilityErrors"]), ([], []))
     page.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0, "downloadThroughput": -1,
                                                    "uploadThroughput": -1})
     s.server.shutdown()
