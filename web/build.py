@@ -84,7 +84,7 @@ def build_font(out):
     from fontTools.ttLib import TTFont
     text = "".join(chr(c) for c in range(0x20, 0x7F))
     for name in COPIED:
-        if name.endswith((".html", ".js")):
+        if name.endswith((".html", ".js", ".css")):
             text += (WEB / name).read_text()
     glyphs = "".join(sorted(set(ch for ch in text if ord(ch) >= 0x20)))
     options = subset.Options()

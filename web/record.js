@@ -80,7 +80,12 @@ export async function WriteRecord(score) {
       return false;
     }
   };
-  const saved = navigator.locks ? await navigator.locks.request(RecordName, save) : save();
+  let saved;
+  try {
+    saved = navigator.locks ? await navigator.locks.request(RecordName, save) : save();
+  } catch {
+    saved = save();  // no lock to be had here (an insecure page): the second look alone
+  }
   // Ask that the record be kept when the browser clears storage to make room.
   if (saved && navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
   return saved;
