@@ -1,6 +1,6 @@
 // Entry point: builds the main window, then the hidden game-over dialog that
 // shows each game's end, and runs the message loop until the main window
-// closes.
+// closes; then the process ends (see TApplication::Finish).
 #include "platform/Application.h"
 #include "platform/Strings.h"
 #include "ui/GameOver.h"
@@ -9,6 +9,7 @@
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
+    int code = 0;
     try {
         app.Initialize();
         TForm1* Form1 = nullptr;
@@ -16,11 +17,12 @@ int main(int argc, char** argv)
         app.CreateForm(Form1);
         app.CreateForm(OverForm);
         QObject::connect(Form1, &TForm1::GameEnded, OverForm, &TOverForm::ShowModal);
-        app.Run();
+        code = app.Run();
     } catch (const std::exception& e) {
         app.ShowException(e);
     } catch (...) {
         app.ShowException(Exception(QString()));
     }
-    return 0;
+    app.Finish(code);
+    return code;
 }

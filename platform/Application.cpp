@@ -12,8 +12,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 TApplication* Application = nullptr;
 
@@ -68,8 +73,7 @@ TApplication::TApplication(int& /*argc*/, char** argv) : QApplication(BeforeQt()
 
 TApplication::~TApplication()
 {
-    // Windows go in reverse order of creation, dialogs before the main window.
-    while (!forms_.empty()) forms_.pop_back();
+    DestroyForms();
     if (sessionEnd_) {
         HandleSessionEnd(SIG_DFL);
         delete sessionEnd_;
@@ -78,6 +82,33 @@ TApplication::~TApplication()
         sessionEndPipe[0] = sessionEndPipe[1] = -1;
     }
     if (Application == this) Application = nullptr;
+}
+
+void TApplication::DestroyForms()
+{
+    // Windows go in reverse order of creation, dialogs before the main window.
+    while (!forms_.empty()) forms_.pop_back();
+}
+
+void TApplication::Finish(int code)
+{
+    DestroyForms();
+    if (!platformName().startsWith(QLatin1String("wayland"))) return;
+    // Qt's Wayland plugin reads the connection on two threads of its own and
+    // stops them one after the other at teardown. The first can leave with a
+    // read prepared and never done; the second then waits inside libwayland
+    // for that read, and the main thread waits for the second, for ever: the
+    // window is gone but the process stays. Everything the game keeps is
+    // stored and closed by now (the record is saved as the dialog hides), so
+    // the process ends here without that teardown; the compositor drops the
+    // connection and the kernel the rest.
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check at exit is skipped with the teardown; run it now. What
+    // the toolkit still holds is reachable and no leak; what we lost is.
+    __lsan_do_leak_check();
+#endif
+    ::_exit(code);
 }
 
 void TApplication::Initialize()

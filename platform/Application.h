@@ -41,6 +41,11 @@ public:
 
     int Run();
 
+    // After Run: destroys the windows, then ends the process where the
+    // toolkit's own teardown can hang (Wayland); elsewhere it returns, and
+    // the application object goes as usual.
+    void Finish(int code);
+
     void ShowException(const std::exception& e);
     void ShowCurrentException();  // inside a catch block
 
@@ -57,6 +62,7 @@ private:
     // open modal dialog as OK would, so what OK stores is stored, then ends
     // the message loop: the windows are destroyed as after Quit.
     void EndSession();
+    void DestroyForms();
 
     std::vector<std::unique_ptr<QWidget>> forms_;
     QSocketNotifier* sessionEnd_ = nullptr;

@@ -86,7 +86,11 @@ echo "--- desktop entry and metainfo"
 entry="$root/usr/share/applications/$id.desktop"
 metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
 desktop-file-validate "$entry" || fail "desktop entry does not validate"
-appstreamcli validate --no-net "$metainfo" || fail "metainfo does not validate"
+# Pedantic, and nothing said of the developer: the metainfo names them in
+# the form this release's AppStream reads.
+appstreamcli validate --pedantic --no-net "$metainfo" | tee "$player_dir/appstream.log" ||
+  fail "metainfo does not validate"
+! grep -i developer "$player_dir/appstream.log" || fail "the metainfo's developer is not in this release's form"
 exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = /usr/games/zumu ] || fail "Exec=$exec_line"
 grep -qx "Icon=$id" "$entry" || fail "the entry's icon is not $id"

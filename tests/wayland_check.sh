@@ -12,13 +12,19 @@
 # and size), and its close button ends the game. mutter's window is driven
 # with xdotool through that X server and looked at with ImageMagick's import.
 #
-# Usage: wayland_check.sh sway|mutter GAME VERSION. Exits 77 (skipped, with
-# the reason) where the compositor cannot run; screenshots are left in the
-# current folder.
+# Then, under either, the compositor itself closes the game's window CLOSES
+# times (sway's kill, mutter's Alt+F4), as a window list, a close key or the
+# end of a session would: the game must end every time, and the check prints
+# how long it took.
+#
+# Usage: wayland_check.sh sway|mutter GAME VERSION [CLOSES]. Exits 77
+# (skipped, with the reason) where the compositor cannot run; screenshots are
+# left in the current folder.
 set -euo pipefail
 compositor=$1
 game=$2
 version=$3
+closes=${4:-50}
 here=$(cd "$(dirname "$0")" && pwd)
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
@@ -75,6 +81,12 @@ for r in range(14):
 print("cells by number of colours: %s; %d looks" % (dict(sorted(counts.items())), len(looks)))
 sys.exit(0 if list(counts) == [2] and len(looks) >= 4 else 1)
 PY
+}
+
+# Prints how long the games took to end once their windows were closed.
+ended_after() {  # ended_after MS...
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
+    printf "%d closes: the game ended after %d ms at most, %d ms median\n", NR, v[NR], v[int((NR + 1) / 2)] }'
 }
 
 # Waits up to 30 s for the game to end after its window went, and for a clean
@@ -195,6 +207,31 @@ EOF
     fi
     game_ended "$game_pid"
   done
+
+  # Closed the way the compositor closes a window (its close key, a window
+  # list, the end of the session), over and over: the game must end each time.
+  echo "--- closed by sway, $closes times"
+  msg output HEADLESS-1 scale 1
+  waits=()
+  for _ in $(seq "$closes"); do
+    "${wl[@]}" QT_QPA_PLATFORM=wayland LSAN_OPTIONS="$lsan" \
+      "$player_dir/zumu" >"$player_dir/game.log" 2>&1 &
+    game_pid=$!
+    pids+=("$game_pid")
+    view=""
+    for _ in $(seq 100); do
+      view=$(window_of "$game_pid")
+      [ -n "$view" ] && break
+      kill -0 "$game_pid" 2>/dev/null || { cat "$player_dir/game.log"; fail "the game exited"; }
+      sleep 0.1
+    done
+    [ -n "$view" ] || fail "no window of the game after 10 s"
+    closed=$(date +%s%N)
+    msg "[pid=$game_pid]" kill
+    game_ended "$game_pid"
+    waits+=($((($(date +%s%N) - closed) / 1000000)))
+  done
+  ended_after "${waits[@]}"
 }
 
 mutter_check() {
@@ -332,6 +369,38 @@ mutter_check() {
   park
   game_ended "$game_pid"
   echo "close: the game ended"
+
+  # Closed by mutter itself, with its close key, over and over: the game must
+  # end each time.
+  echo "--- closed by mutter (Alt+F4), $closes times"
+  xdotool windowfocus --sync "$output"
+  waits=()
+  for _ in $(seq "$closes"); do
+    "${as_player[@]}" WAYLAND_DISPLAY=zumu-mutter QT_QPA_PLATFORM=wayland LSAN_OPTIONS="$lsan" \
+      "$player_dir/zumu" >"$player_dir/game.log" 2>&1 &
+    game_pid=$!
+    pids+=("$game_pid")
+    # Shown once the screen shows it as it first did (found the slow way).
+    shown=no
+    for _ in $(seq 50); do
+      sleep 0.1
+      kill -0 "$game_pid" 2>/dev/null || { cat "$player_dir/game.log"; fail "the game exited"; }
+      shot "$player_dir/screen.ppm"
+      if [ -s "$player_dir/shown.ppm" ]; then
+        pixels same "$player_dir/shown.ppm" "$player_dir/screen.ppm" $box && { shown=yes; break; }
+      elif [ "$(pixels box "$player_dir/empty.ppm" "$player_dir/screen.ppm")" = "$box" ]; then
+        still "$player_dir/shown.ppm"
+        shown=yes
+        break
+      fi
+    done
+    [ "$shown" = yes ] || fail "the game's window did not show"
+    closed=$(date +%s%N)
+    xdotool key alt+F4
+    game_ended "$game_pid"
+    waits+=($((($(date +%s%N) - closed) / 1000000)))
+  done
+  ended_after "${waits[@]}"
 }
 
 # What pictures of mutter's output show. All pictures are binary PPM. Its
