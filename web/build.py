@@ -105,7 +105,7 @@ def build_font(out):
         "zumu-gothic.woff2 is a subset of IPAPGothic (ipagp.ttf, Debian package\n"
         "fonts-ipafont-gothic) holding only the glyphs of this game's texts, renamed as\n"
         "the licence below asks of a derived font. It is made by web/build.py with\n"
-        "fontTools' subsetter; to use the original instead, put ipagp.ttf in its place\n"
+        "fontTools' subsetter; to use the whole font instead, put ipagp.ttf in its place\n"
         "(and change the url in style.css).\n\n" + FONT_LICENCE.read_text())
 
 
