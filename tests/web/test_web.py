@@ -77,7 +77,7 @@ def board(*rows):
 
 # What the canvas shows, read back from its pixels as the same kind of
 # picture: a letter per tile by its glyph colour, lower case when highlighted.
-READ_BOARD = """(() => {
+READ_BOARD = r"""(() => {
   const canvas = document.getElementById('Image5');
   const s = canvas.width / 825;
   const copy = document.createElement('canvas');
