@@ -191,6 +191,17 @@ def click_ok(page, selector="#OverButton1"):
     page.click(left + width / 2, top + height / 2)
 
 
+def tab_walk(page, count):
+    """Where focus goes with each press of Tab."""
+    order = []
+    for _ in range(count):
+        for kind in ("keyDown", "keyUp"):
+            page.send("Input.dispatchKeyEvent", {"type": kind, "key": "Tab", "code": "Tab",
+                                                 "windowsVirtualKeyCode": 9})
+        order.append(page.eval("document.activeElement.id"))
+    return order
+
+
 def release_after(page, cell):
     """Previews cell, then a left click elsewhere on the board clears it."""
     page.move(*cell_point(page, *cell))
@@ -236,15 +247,7 @@ def case_layout(s, check):
         return e.scrollWidth > e.clientWidth; }}).map(([id]) => id)"""), [])
     page.eval("document.getElementById('Button2').click()")
     page.wait_for("!document.getElementById('Form1').classList.contains('playing')")
-    # Tab walks the design's keyboard order.
-    order = []
-    for _ in TAB_ORDER:
-        page.send("Input.dispatchKeyEvent", {"type": "keyDown", "key": "Tab", "code": "Tab",
-                                             "windowsVirtualKeyCode": 9})
-        page.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Tab", "code": "Tab",
-                                             "windowsVirtualKeyCode": 9})
-        order.append(page.eval("document.activeElement.id"))
-    check.eq("keyboard order", order, TAB_ORDER)
+    check.eq("keyboard order", tab_walk(page, len(TAB_ORDER)), TAB_ORDER)
     # Before the first Start the pointer changes nothing.
     page.move(*cell_point(page, 3, 3))
     check.eq("fields before Start", fields(page), ["0", "0", "", "", "", ""])
@@ -264,6 +267,8 @@ def case_layout(s, check):
         if text is not None:
             check.eq(selector + " text", page.eval(f"document.querySelector('{selector}').textContent"), text)
     check.eq("dialog size", [round(v) for v in client[2:]], [654, 216])
+    page.eval("document.getElementById('OverEdit1').focus()")
+    check.eq("dialog keyboard order", tab_walk(page, 2), ["OverEdit2", "OverButton1"])
     headline = page.eval("""(() => { const r = document.createRange();
         r.selectNodeContents(document.getElementById('OverLabel1')); const b = r.getBoundingClientRect();
         return [b.left + b.width / 2, b.top]; })()""")
