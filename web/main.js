@@ -280,6 +280,8 @@ board.addEventListener("pointerup", guarded((event) => {
   if (game.marked[c * Rows + r] && game.rules.zumu_link_count() > 0) Image5MouseUp();
   else Image5MouseMove(c, r);
 }));
+// However the press ends (a release, a dialog over the board, a cancel).
+board.addEventListener("lostpointercapture", () => { pressed = false; });
 board.addEventListener("pointercancel", () => { pressed = false; });
 board.addEventListener("contextmenu", (event) => event.preventDefault());
 board.addEventListener("auxclick", (event) => event.preventDefault());
@@ -290,7 +292,7 @@ const OverForm = $("OverForm");
 let ended = null;      // { score, scoreText, endState } of the game the dialog shows
 let BestScore = 0;     // the best score as last read
 
-async function GameOver() {
+function GameOver() {
   const rules = game.rules;
   ended = { score: rules.zumu_score(), scoreText: Edit1.value, endState: rules.zumu_end_state() };
   let report = null;
