@@ -414,12 +414,9 @@ def case_two_tabs(s, check):
         second = s.page()
         pages = [first, second]
         # Scores 2 and 64.
-        for page, kinds, cell in ((first, board("GG", "ZM"), (0, 12)), (second, board("GGG", "ZMZ"), (0, 12))):
+        for page, kinds in ((first, board("GG", "ZM")), (second, board("GGG", "ZMZ"))):
             play(page, kinds)
-            page.move(*cell_point(page, *cell))
-            x, y = cell_point(page, 5, 5)
-            page.mouse("mousePressed", x, y, "left", 1)
-            page.mouse("mouseReleased", x, y, "left", 0)
+            release_after(page, (0, 12))
         for page in pages:
             page.move(*cell_point(page, 0, 13))
         for page in pages:
@@ -450,10 +447,7 @@ def case_storage_refuses(s, check):
         return n; })()""")
     check.true(f"storage filled ({filled} pieces)", filled >= 4)
     play(page, board("GG", "ZM"))
-    page.move(*cell_point(page, 0, 12))
-    x, y = cell_point(page, 5, 5)
-    page.mouse("mousePressed", x, y, "left", 1)
-    page.mouse("mouseReleased", x, y, "left", 0)
+    release_after(page, (0, 12))
     page.move(*cell_point(page, 0, 13))
     page.wait_for("document.getElementById('OverForm').open")
     click_ok(page)
@@ -466,7 +460,6 @@ def case_storage_refuses(s, check):
     check.eq("record", stored(page), None)
     check.eq("the game's fields", fields(page), ["1", "2", "1", "0", "1", "0"])
     check.eq("the dialog's best", dialog_state(page)["best"], "0")
-    page.eval("localStorage.clear()")
 
 
 def case_offline(s, check):
