@@ -529,9 +529,9 @@ def case_touch(s, check):
 
 
 def case_crisp(s, check):
-    """At device scale 2 (and 3) every cell of the screen holds exactly two
+    """At device scale 1, 2 and 3 every cell of the screen holds exactly two
     colours: its background and its glyph."""
-    for scale in (2, 3):
+    for scale in (1, 2, 3):
         page = s.page(scale=scale)
         play(page, board("ZGMO", "OMZG"))
         page.move(*cell_point(page, 0, 12))  # highlighted and normal tiles side by side
