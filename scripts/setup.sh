@@ -17,6 +17,9 @@ packages=(
   imagemagick             # screenshots of an X display (import)
   lintian appstream blhc  # check the Debian package and its build log
   faketime diffoscope-minimal  # build it again at another time, and show what differs
+  emscripten              # the rules compiled to WebAssembly for the page (web/)
+  python3-fonttools python3-brotli  # the page's font subset, as woff2
+  chromium                # the page's tests, headless
 )
 
 missing=()

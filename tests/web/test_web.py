@@ -1,0 +1,624 @@
+#!/usr/bin/python3
+"""The page in Debian's headless Chromium, driven with real input events
+through the DevTools protocol. Usage: test_web.py BUILD_DIR CASE.
+Each case checks that no console error, exception or failed request
+happened. Exits 77 (skipped) only where Chromium cannot start."""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "web"))
+import cdp  # noqa: E402
+import png  # noqa: E402
+import serve  # noqa: E402
+
+CAPTION = "　ＺＵＭＵ を探せ！　　（ver.1.3　'06.11.28　ＺＵＭＵ を探せ！ 制作チーム）"
+RECORD = "ZumuGameSeiseki.txt"
+WARNING = "ファイルが開けず、記録の更新に失敗しました。"
+
+# The main window's controls: left, top, width, height (None: the label sizes
+# itself to its text), text. Labels lie over the board until the first Start.
+MAIN = [
+    ("#Button1", 8, 8, 105, 33, "スタート"),
+    ("#Image1", 128, 8, 33, 33, None),
+    ("#Edit2", 162, 8, 25, 20, ""),
+    ("#Image2", 194, 8, 33, 33, None),
+    ("#Edit3", 228, 8, 25, 20, ""),
+    ("#Image3", 260, 8, 33, 33, None),
+    ("#Edit4", 294, 8, 25, 20, ""),
+    ("#Image4", 326, 8, 33, 33, None),
+    ("#Edit5", 360, 8, 25, 20, ""),
+    ("#Edit6", 400, 8, 86, 33, "0"),
+    ("#Edit1", 501, 8, 212, 33, "0"),
+    ("#Button2", 728, 8, 105, 33, "終了"),
+    ("#Image5", 8, 48, 825, 462, None),
+    ("#Label1", 328, 128, None, 20, "ＺＵＭＵ を探せ！"),
+    ("#Label2", 168, 176, None, 12,
+     "スタートしてから、同じ文字が縦・横につながっている部分をクリックすると、それが消えます。"),
+    ("#Label3", 168, 200, None, 12,
+     "一度に消える駒の数が多いほど、得点が急激に高くなります。できるだけまとめて消しましょう。"),
+    ("#Label4", 168, 224, None, 12,
+     "また、ＺＵＭＵ という並び （ 左から右へ、または、上から下へ順に ＺＵＭＵ で、Ｕ は異なる色） "),
+    ("#Label5", 168, 248, None, 12,
+     "の Ｚ をクリックすると、特別に高い得点となります。ひとつの Ｚ から横と縦に ＺＵＭＵ と並んで"),
+    ("#Label6", 168, 272, None, 12, "いる場合はさらに高得点となります。"),
+]
+# The game-over dialog's client area; the headline is centred in it.
+OVER = [
+    ("#OverLabel2", 72, 120, None, 12, "今回のあなたの得点は"),
+    ("#OverLabel3", 72, 160, None, 12, "これまでの最高得点は"),
+    ("#OverLabel4", 452, 136, None, 12, "最高得点の記録を入れ替えます。"),
+    ("#OverEdit1", 202, 112, 212, 33, None),
+    ("#OverEdit2", 202, 160, 212, 33, None),
+    ("#OverButton1", 488, 160, 105, 33, "ＯＫ"),
+]
+TAB_ORDER = ["Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Button2", "Edit6"]
+
+KIND = {".": 0, "Z": 1, "G": 2, "M": 3, "O": 4}
+
+
+def board(*rows):
+    """Kinds [column][row] of a picture of the bottom rows ('.' empty, Z, G
+    green U, M, O orange U), left-aligned on the 25 x 14 board."""
+    grid = [[0] * 14 for _ in range(25)]
+    for i, row in enumerate(rows):
+        r = 14 - len(rows) + i
+        for c, ch in enumerate(row):
+            grid[c][r] = KIND[ch]
+    return [k for column in grid for k in column]
+
+
+# What the canvas shows, read back from its pixels as the same kind of
+# picture: a letter per tile by its glyph colour, lower case when highlighted.
+READ_BOARD = r"""(() => {
+  const canvas = document.getElementById('Image5');
+  const s = canvas.width / 825;
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const context = copy.getContext('2d', {willReadFrequently: true});
+  context.drawImage(canvas, 0, 0);
+  const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+  const at = (x, y) => { const i = (Math.floor(y * s) * canvas.width + Math.floor(x * s)) * 4;
+                         return [data[i], data[i + 1], data[i + 2], data[i + 3]].join(','); };
+  const glyphs = {'0,0,255,255': 'Z', '0,255,0,255': 'G', '255,0,255,255': 'M', '224,160,0,255': 'O'};
+  const rows = [];
+  for (let r = 0; r < 14; ++r) {
+    let line = '';
+    for (let c = 0; c < 25; ++c) {
+      const x = 33 * c, y = 33 * r;
+      const back = at(x + 1, y + 1);
+      let glyph = null;
+      for (let dy = 3; dy < 30 && !glyph; dy += 2)
+        for (let dx = 3; dx < 30 && !glyph; dx += 2) if (at(x + dx, y + dy) !== back) glyph = at(x + dx, y + dy);
+      if (back === '0,0,0,0') line += ' ';
+      else if (!glyph) line += back === '255,255,255,255' ? '.' : '?';
+      else { const k = glyphs[glyph] || '?'; line += back === '255,255,255,255' ? k : k.toLowerCase(); }
+    }
+    rows.push(line.replace(/\.+$/, ''));
+  }
+  return rows;
+})()"""
+
+
+class Check:
+    def __init__(self):
+        self.failures = []
+
+    def eq(self, what, got, want):
+        if got != want:
+            self.failures.append(f"{what}: got {got!r}, want {want!r}")
+
+    def true(self, what, ok):
+        if not ok:
+            self.failures.append(what)
+
+
+class Session:
+    """A browser, the built page served on 127.0.0.1, and pages on it."""
+
+    def __init__(self, build, copy=False):
+        if copy:  # a copy of its own, for a case that changes the files
+            self.scratch = tempfile.mkdtemp(prefix="zumu-web-")
+            build = shutil.copytree(build, os.path.join(self.scratch, "build"))
+        self.build = build
+        # Served under a path of its own, as on any host: every URL the page
+        # uses must be relative.
+        self.root = tempfile.mkdtemp(prefix="zumu-host-")
+        os.makedirs(os.path.join(self.root, "games"))
+        os.symlink(os.path.abspath(build), os.path.join(self.root, "games", "zumu"))
+        self.server = serve.make_server(self.root)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/games/zumu/"
+        self.browser = cdp.Browser()
+        self.pages = []
+
+    def page(self, width=900, height=560, scale=1, url=None):
+        page = self.browser.new_page(width, height, scale)
+        self.pages.append(page)
+        page.navigate(url or self.url)
+        return page
+
+    def close(self):
+        self.browser.close()
+        self.server.shutdown()
+        shutil.rmtree(self.root, ignore_errors=True)
+        if hasattr(self, "scratch"):
+            shutil.rmtree(self.scratch, ignore_errors=True)
+
+
+def origin(page):
+    """Where the page's form starts, in CSS pixels of the viewport."""
+    left, top, _, _ = page.box("#Form1")
+    return left, top
+
+
+def cell_point(page, c, r):
+    left, top, _, _ = page.box("#Image5")
+    return left + 33 * c + 16, top + 33 * r + 16
+
+
+def fields(page):
+    return page.eval("['Edit6','Edit1','Edit2','Edit3','Edit4','Edit5']"
+                     ".map(id => document.getElementById(id).value)")
+
+
+def play(page, kinds):
+    page.eval(f"zumuGame.play({json.dumps(kinds)})", await_promise=True)
+
+
+def dialog_state(page):
+    return page.eval("""(() => { const d = document.getElementById('OverForm');
+        return {open: d.open, headline: document.getElementById('OverLabel1').textContent,
+                label4: !document.getElementById('OverLabel4').hidden,
+                score: document.getElementById('OverEdit1').value,
+                best: document.getElementById('OverEdit2').value,
+                message: document.getElementById('MessageBox').open
+                         ? document.getElementById('MessageText').textContent : null,
+                caption: document.getElementById('MessageBox').open
+                         ? document.getElementById('MessageCaption').textContent : null}; })()""")
+
+
+def click_ok(page, selector="#OverButton1"):
+    left, top, width, height = page.box(selector)
+    page.click(left + width / 2, top + height / 2)
+
+
+def tab_walk(page, count):
+    """Where focus goes with each press of Tab."""
+    order = []
+    for _ in range(count):
+        for kind in ("keyDown", "keyUp"):
+            page.send("Input.dispatchKeyEvent", {"type": kind, "key": "Tab", "code": "Tab",
+                                                 "windowsVirtualKeyCode": 9})
+        order.append(page.eval("document.activeElement.id"))
+    return order
+
+
+def release_after(page, cell):
+    """Previews cell, then a left click elsewhere on the board clears it."""
+    page.move(*cell_point(page, *cell))
+    x, y = cell_point(page, 5, 5)
+    page.mouse("mousePressed", x, y, "left", 1)
+    page.mouse("mouseReleased", x, y, "left", 0)
+
+
+def stored(page):
+    return page.eval(f"localStorage.getItem({json.dumps(RECORD)})")
+
+
+# ---- cases -----------------------------------------------------------------
+
+def case_layout(s, check):
+    """Every control's box and text against the design, the caption, the
+    keyboard order; the same at the dialog."""
+    page = s.page()
+    check.eq("title", page.eval("document.title"), CAPTION)
+    policy = page.eval("document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
+    check.true(f"a strict policy in the page: {policy}",
+               "default-src 'none'" in policy and "'unsafe-inline'" not in policy and "'unsafe-eval'" not in policy
+               and "script-src 'self' 'wasm-unsafe-eval';" in policy)
+    check.eq("no inline script, no cookie", page.eval("[document.querySelectorAll('script:not([src])').length, "
+                                                      "document.cookie]"), [0, ""])
+    ox, oy = origin(page)
+    for selector, left, top, width, height, text in MAIN:
+        box = page.box(selector)
+        got = (round(box[0] - ox), round(box[1] - oy), round(box[2]) if width else None, round(box[3]))
+        check.eq(selector + " box", got, (left, top, width, height))
+        if text is not None:
+            value = page.eval(f"(e => e.tagName === 'INPUT' ? e.value : e.textContent)"
+                              f"(document.querySelector('{selector}'))")
+            check.eq(selector + " text", value, text)
+    check.eq("read-only fields", page.eval("[...document.querySelectorAll('#Form1 input')].every(e => e.readOnly)"),
+             True)
+    # The widest texts each field shows fit inside it.
+    widest = {"Edit2": "350", "Edit3": "204", "Edit4": "188", "Edit5": "350", "Edit6": "ZUMU!",
+              "Edit1": "6400,0000,0000"}
+    play(page, board("ZG"))
+    check.eq("widest texts fit", page.eval(f"""Object.entries({json.dumps(widest)}).filter(([id, text]) => {{
+        const e = document.getElementById(id); zumuGame.setText(e, text);
+        return e.scrollWidth > e.clientWidth; }}).map(([id]) => id)"""), [])
+    page.eval("document.getElementById('Button2').click()")
+    page.wait_for("!document.getElementById('Form1').classList.contains('playing')")
+    check.eq("keyboard order", tab_walk(page, len(TAB_ORDER)), TAB_ORDER)
+    # Before the first Start the pointer changes nothing.
+    page.move(*cell_point(page, 3, 3))
+    check.eq("fields before Start", fields(page), ["0", "0", "", "", "", ""])
+    # The dialog at a game's end, a new record.
+    play(page, board("GG", "ZM"))
+    check.eq("labels hidden after Start", page.eval("getComputedStyle(document.getElementById('Label1')).display"),
+             "none")
+    release_after(page, (0, 12))
+    page.move(*cell_point(page, 0, 13))
+    page.wait_for("document.getElementById('OverForm').open")
+    client = page.box("#OverForm .client")
+    for selector, left, top, width, height, text in OVER:
+        box = page.box(selector)
+        got = (round(box[0] - client[0]), round(box[1] - client[1]), round(box[2]) if width else None,
+               round(box[3]))
+        check.eq(selector + " box", got, (left, top, width, height))
+        if text is not None:
+            check.eq(selector + " text", page.eval(f"document.querySelector('{selector}').textContent"), text)
+    check.eq("dialog size", [round(v) for v in client[2:]], [654, 216])
+    page.eval("document.getElementById('OverEdit1').focus()")
+    check.eq("dialog keyboard order", tab_walk(page, 2), ["OverEdit2", "OverButton1"])
+    headline = page.eval("""(() => { const r = document.createRange();
+        r.selectNodeContents(document.getElementById('OverLabel1')); const b = r.getBoundingClientRect();
+        return [b.left + b.width / 2, b.top]; })()""")
+    check.true(f"headline centred: {headline}", abs(headline[0] - (client[0] + 327)) <= 1)
+    check.eq("headline top", round(headline[1] - client[1]), 24)
+    check.eq("dialog caption", page.eval("document.querySelector('#OverForm .caption span').textContent"),
+             "　ＺＵＭＵ を探せ！")
+    click_ok(page)
+
+
+# A whole game on a laid board: each step is an action and what the page
+# shows after it (size field, score field, counts, board picture rows 10-13).
+GAME_BOARD = board("ZGMO.", "OMMM.", "MZGM.", "GZOMG")
+GAME = [
+    ("hover", (0, 10), ["ZUMU!", "0", "3", "4", "7", "3"],
+     ["zgmo", "oMMM", "mZGM", "gZOMG"]),
+    ("release left", None, ["ZUMU!", "6400,0000,0000", "2", "2", "5", "1"],
+     ["", "MMM", "ZGM", "ZOMG"]),
+    ("release left", None, ["ZUMU!", "6400,0000,0000", "2", "2", "5", "1"],
+     ["", "MMM", "ZGM", "ZOMG"]),
+    ("hover", (1, 11), ["5", "6400,0000,0000", "2", "2", "5", "1"],
+     ["", "mmm", "ZGm", "ZOmG"]),
+    ("release right", None, ["5", "6400,0000,2048", "2", "2", "0", "1"],
+     ["", "", "ZG", "ZOG"]),
+    ("hover", (0, 13), ["2", "6400,0000,2048", "2", "2", "0", "1"],
+     ["", "", "zG", "zOG"]),
+    ("drag off", None, ["0", "6400,0000,2048", "2", "2", "0", "1"],
+     ["", "", "ZG", "ZOG"]),
+    ("hover", (0, 12), ["2", "6400,0000,2048", "2", "2", "0", "1"],
+     ["", "", "zG", "zOG"]),
+    ("release middle", None, ["2", "6400,0000,2050", "0", "2", "0", "1"],
+     ["", "", "G", "OG"]),
+]
+
+
+def case_game(s, check):
+    """A whole game through the page against the rules: preview, release with
+    any button, a drag off the board, the end and its record."""
+    page = s.page()
+    play(page, GAME_BOARD)
+    check.eq("after Start", fields(page), ["0", "0", "3", "4", "7", "3"])
+    left, top, _, _ = page.box("#Image5")
+    for step, (action, cell, want_fields, want_rows) in enumerate(GAME):
+        if action == "hover":
+            page.move(*cell_point(page, *cell))
+        elif action.startswith("release"):
+            button = action.split()[1]
+            bit = {"left": 1, "right": 2, "middle": 4}[button]
+            x, y = cell_point(page, 4, 4)
+            page.mouse("mousePressed", x, y, button, bit)
+            page.mouse("mouseReleased", x, y, button, 0)
+        elif action == "drag off":
+            x, y = cell_point(page, 0, 13)
+            page.mouse("mousePressed", x, y, "left", 1)
+            page.move(left + 100, top - 20, buttons=1)
+            page.mouse("mouseReleased", left + 100, top - 20, "left", 0)
+        rows = page.eval(READ_BOARD)
+        check.eq(f"step {step} {action} fields", fields(page), want_fields)
+        check.eq(f"step {step} {action} board", rows[10:], want_rows)
+        check.eq(f"step {step} {action} rows above", set(rows[:10]), {""})
+    page.move(*cell_point(page, 0, 13))  # a lone tile: no move is left
+    page.wait_for("document.getElementById('OverForm').open")
+    check.eq("dialog", dialog_state(page),
+             {"open": True, "headline": "祝！ 記録更新！", "label4": True, "score": "6400,0000,2050",
+              "best": "0", "message": None, "caption": None})
+    click_ok(page)
+    page.wait_for("!document.getElementById('OverForm').open")
+    page.wait_for(f"localStorage.getItem('{RECORD}') !== null")
+    check.eq("record", stored(page), "640000002050.000000")
+    page.move(*cell_point(page, 1, 13))
+    check.eq("frozen after the end", page.eval(READ_BOARD)[12:], ["G", "OG"])
+
+
+# The dialog's endings and the record across a reload: what storage holds
+# before, the board and moves, then the headline, Label4, the best score
+# shown, any message, and what storage holds after OK.
+ENDINGS = [
+    ("new record, then kept over a reload", None, board("GG"), [(0, 13), "release", (0, 13)],
+     "祝！ 完全制覇達成！", True, "0", None, "2.000000"),
+    ("complete clear, not a record", "100.000000", board("GG"), [(0, 13), "release", (0, 13)],
+     "祝！ 完全制覇達成！", False, "100", None, "100.000000"),
+    ("score 0 is no record; the best shown stays as last read", None, board("ZG"), [(0, 13)],
+     "ゲームオーバー", False, "100", None, None),
+    ("beaten record", "  63.000000\n", board("GGG", "ZMZ"), [(0, 12), "release", (0, 13)],
+     "祝！ 記録更新！", True, "63", None, "64.000000"),
+    ("record not beaten", "118098.000000", board("GGG", "ZMZ"), [(0, 12), "release", (0, 13)],
+     "ゲームオーバー", False, "11,8098", None, "118098.000000"),
+    ("two tokens: the first counts", "64.000000 9e9", board("GGG", "ZMZ"), [(0, 12), "release", (0, 13)],
+     "ゲームオーバー", False, "64", None, "64.000000 9e9"),
+    ("a record that is no number: the best as last read", "abc", board("GG", "ZM"),
+     [(0, 12), "release", (0, 13)],
+     "ゲームオーバー", False, "64", "'abc' is not a valid floating point value", "abc"),
+    ("a record that is no number, beaten: repaired", "abc", board("GGGG", "ZMZM"),
+     [(0, 12), "release", (0, 13)],
+     "祝！ 記録更新！", True, "64", "'abc' is not a valid floating point value", "486.000000"),
+]
+
+
+def case_endings(s, check):
+    page = s.page()
+    for name, before, kinds, moves, headline, label4, best, message, after in ENDINGS:
+        if before is None:
+            page.eval(f"localStorage.removeItem('{RECORD}')")
+        else:
+            page.eval(f"localStorage.setItem('{RECORD}', {json.dumps(before)})")
+        play(page, kinds)
+        for move in moves:
+            if move == "release":
+                x, y = cell_point(page, 5, 5)
+                page.mouse("mousePressed", x, y, "left", 1)
+                page.mouse("mouseReleased", x, y, "left", 0)
+            else:
+                page.move(*cell_point(page, *move))
+        page.wait_for("document.getElementById('OverForm').open")
+        state = dialog_state(page)
+        check.eq(name, (state["headline"], state["label4"], state["best"], state["message"]),
+                 (headline, label4, best, message))
+        if message:
+            check.eq(name + ": the report's caption", state["caption"], "　ＺＵＭＵ を探せ！")
+            click_ok(page, "#MessageOK")
+            page.wait_for("!document.getElementById('MessageBox').open")
+        click_ok(page)
+        page.wait_for("!document.getElementById('OverForm').open")
+        time.sleep(0.05)
+        check.eq(name + ": record after OK", stored(page), after)
+        if name.endswith("reload"):
+            page.navigate(s.url)
+            check.eq(name + ": after the reload", stored(page), after)
+            play(page, board("ZG"))
+            page.move(*cell_point(page, 0, 13))
+            page.wait_for("document.getElementById('OverForm').open")
+            check.eq(name + ": best read back", dialog_state(page)["best"], "2")
+            click_ok(page)
+            page.wait_for("!document.getElementById('OverForm').open")
+
+
+def case_two_tabs(s, check):
+    """Two tabs whose games end at once: the higher score stays, whichever
+    dialog closes last."""
+    for order in ((0, 1), (1, 0)):
+        first = s.page()
+        first.eval(f"localStorage.removeItem('{RECORD}')")
+        second = s.page()
+        pages = [first, second]
+        # Scores 2 and 64.
+        for page, kinds in ((first, board("GG", "ZM")), (second, board("GGG", "ZMZ"))):
+            play(page, kinds)
+            release_after(page, (0, 12))
+        for page in pages:
+            page.move(*cell_point(page, 0, 13))
+        for page in pages:
+            page.wait_for("document.getElementById('OverForm').open")
+            check.eq(f"order {order}: both new records", dialog_state(page)["label4"], True)
+        for i in order:
+            click_ok(pages[i])
+        for page in pages:
+            page.wait_for("!document.getElementById('OverForm').open")
+        time.sleep(0.1)
+        check.eq(f"order {order}: record", stored(first), "64.000000")
+        check.eq(f"order {order}: no warning", [p.eval("document.getElementById('MessageBox').open")
+                                                for p in pages], [False, False])
+        for page in pages:
+            s.browser.send("Target.closeTarget", {"targetId": page.target})
+        s.pages = [p for p in s.pages if p not in pages]
+
+
+def case_storage_refuses(s, check):
+    """Storage full: the record warning, and nothing else changes."""
+    page = s.page()
+    page.eval(f"localStorage.removeItem('{RECORD}')")
+    # Filled to the last byte: pieces of 1 MiB, then ever smaller ones.
+    filled = page.eval("""(() => { let n = 0;
+        for (const size of [1 << 20, 1 << 14, 1 << 8, 1]) {
+          try { for (;;) localStorage.setItem('f' + (n++).toString(36), 'x'.repeat(size)); } catch (e) {}
+        }
+        return n; })()""")
+    check.true(f"storage filled ({filled} pieces)", filled >= 4)
+    play(page, board("GG", "ZM"))
+    release_after(page, (0, 12))
+    page.move(*cell_point(page, 0, 13))
+    page.wait_for("document.getElementById('OverForm').open")
+    click_ok(page)
+    page.wait_for("document.getElementById('MessageBox').open")
+    state = dialog_state(page)
+    check.eq("warning", (state["message"], state["caption"], page.eval(
+        "document.getElementById('MessageBox').classList.contains('warning')")), (WARNING, "確認", True))
+    click_ok(page, "#MessageOK")
+    page.wait_for("!document.getElementById('MessageBox').open")
+    check.eq("record", stored(page), None)
+    check.eq("the game's fields", fields(page), ["1", "2", "1", "0", "1", "0"])
+    check.eq("the dialog's best", dialog_state(page)["best"], "0")
+
+
+def case_offline(s, check):
+    """After one visit the game starts and plays with the network cut."""
+    page = s.page()
+    page.eval("navigator.serviceWorker.ready.then(() => true)", await_promise=True)
+    check.eq("every file kept", page.eval("caches.keys().then(k => caches.open(k[0])).then(c => c.keys())"
+                                          ".then(r => r.length)", await_promise=True),
+             len([f for f in os.listdir(s.build) if f != "sw.js" and not f.endswith("LICENSE.txt")]) + 1)
+    check.eq("installable as an app", (page.send("Page.getAppManifest")["errors"],
+                                       page.send("Page.getInstallabilityErrors")["installabilityErrors"]), ([], []))
+    page.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0, "downloadThroughput": -1,
+                                                   "uploadThroughput": -1})
+    s.server.shutdown()
+    s.server.server_close()
+    page.navigate(s.url)
+    left, top, width, height = page.box("#Button1")
+    page.click(left + width / 2, top + height / 2)
+    page.wait_for("document.getElementById('Edit2').value !== ''")
+    counts = [int(v) for v in fields(page)[2:]]
+    check.eq("counts after an offline Start", sum(counts), 350)
+    page.move(*cell_point(page, 3, 3))
+    check.true("preview offline", fields(page)[0] not in ("", None))
+
+
+def case_update(s, check):
+    """A new build on the host: the game under way plays on with the build it
+    started with; the next start is the new build."""
+    page = s.page()
+    page.eval("navigator.serviceWorker.ready.then(() => true)", await_promise=True)
+    page.navigate(s.url)
+    page.wait_for("navigator.serviceWorker.controller !== null")
+    play(page, board("GGG", "ZMZ"))
+    # The new build: another title, and so another worker.
+    with open(os.path.join(s.build, "index.html"), encoding="utf-8") as f:
+        html = f.read()
+    with open(os.path.join(s.build, "index.html"), "w", encoding="utf-8") as f:
+        f.write(html.replace("<title>", "<title>new "))
+    with open(os.path.join(s.build, "sw.js"), encoding="utf-8") as f:
+        worker = f.read()
+    with open(os.path.join(s.build, "sw.js"), "w", encoding="utf-8") as f:
+        f.write(worker.replace('const Build = "', 'const Build = "new-'))
+    page.eval("navigator.serviceWorker.getRegistration().then(r => r.update()).then(() => true)", await_promise=True)
+    page.wait_for("caches.keys().then(k => k.length === 1 && k[0].startsWith('new-'))", timeout=15)
+    release_after(page, (0, 12))
+    check.eq("the game goes on", fields(page)[:3], ["3", "64", "2"])
+    check.eq("still the old page", page.eval("document.title"), CAPTION)
+    page.navigate(s.url)
+    check.eq("the next start is the new build", page.eval("document.title"), "new " + CAPTION)
+
+
+def case_touch(s, check):
+    """Touch has no hover: a tap previews, a second tap on the highlight
+    clears it, a tap elsewhere previews there; the page does not scroll."""
+    page = s.page()
+    play(page, board("GGM", "ZZM"))
+    page.tap(*cell_point(page, 0, 12))
+    check.eq("first tap previews", (fields(page)[:2], page.eval(READ_BOARD)[12:]),
+             (["2", "0"], ["ggM", "ZZM"]))
+    page.tap(*cell_point(page, 1, 13))
+    check.eq("tap elsewhere previews there", (fields(page)[:2], page.eval(READ_BOARD)[12:]),
+             (["2", "0"], ["GGM", "zzM"]))
+    page.tap(*cell_point(page, 0, 13))
+    check.eq("second tap clears", (fields(page)[:2], page.eval(READ_BOARD)[12:]),
+             (["2", "2"], ["..M", "GGM"]))
+    check.eq("no scroll", page.eval("[scrollX, scrollY]"), [0, 0])
+
+
+def case_crisp(s, check):
+    """At device scale 1, 2 and 3 every cell of the screen holds exactly two
+    colours: its background and its glyph."""
+    for scale in (1, 2, 3):
+        page = s.page(scale=scale)
+        play(page, board("ZGMO", "OMZG"))
+        page.move(*cell_point(page, 0, 12))  # highlighted and normal tiles side by side
+        left, top, _, _ = page.box("#Image5")
+        shot = page.screenshot(clip=(left, top + 33 * 12, 33 * 4, 66))
+        width, height, rows = png.decode(shot)
+        check.eq(f"scale {scale}: screenshot size", (width, height), (132 * scale, 66 * scale))
+        for r in range(2):
+            for c in range(4):
+                colours = {rows[y][x] for y in range(33 * r * scale, 33 * (r + 1) * scale)
+                           for x in range(33 * c * scale, 33 * (c + 1) * scale)}
+                check.eq(f"scale {scale}: cell ({c}, {r + 12}) colours", len(colours), 2)
+    # A phone held sideways: the whole window scaled down to fit, the board's
+    # pixels still at the device's; each cell two colours all the same.
+    page = s.page(width=740, height=360, scale=2)
+    play(page, board("ZGMO", "OMZG"))
+    page.move(*cell_point(page, 0, 12))
+    form = page.box("#Form1")
+    check.true(f"the window fits: {form}", form[0] >= 0 and form[1] >= 0 and form[0] + form[2] <= 740
+               and form[1] + form[3] <= 360)
+    width = page.eval("document.getElementById('Image5').width")
+    check.eq("backing store at the device's pixels", width, round(825 * 2 * form[2] / 842))
+    colours = page.eval("""(() => {
+      const canvas = document.getElementById('Image5'), k = canvas.width / 825;
+      const copy = document.createElement('canvas'); copy.width = canvas.width; copy.height = canvas.height;
+      const c = copy.getContext('2d', {willReadFrequently: true}); c.drawImage(canvas, 0, 0);
+      const edge = (i) => Math.round(33 * i * k), counts = [];
+      for (let col = 0; col < 4; ++col) for (let row = 12; row < 14; ++row) {
+        const x = edge(col), y = edge(row);
+        const d = c.getImageData(x, y, edge(col + 1) - x, edge(row + 1) - y).data, seen = new Set();
+        for (let i = 0; i < d.length; i += 4) seen.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]);
+        counts.push(seen.size);
+      }
+      return counts; })()""")
+    check.eq("fitted: colours per cell", colours, [2] * 8)
+
+
+def case_score_texts(s, check):
+    """The page's score text against the table both front ends share."""
+    page = s.page()
+    with open(os.path.join(ROOT, "tests", "score_texts.tsv"), encoding="utf-8") as f:
+        cases = [line.rstrip("\n").split("\t") for line in f if line.strip() and not line.startswith("#")]
+    got = page.eval(f"""import('./score_text.js').then(m => {json.dumps(cases)}.map(
+        ([value, cut, text]) => m.GroupDigits(Number(value), cut === 'cut')))""", await_promise=True)
+    for (value, cut, text), result in zip(cases, got):
+        check.eq(f"GroupDigits({value}, {cut})", result, text)
+    with open(os.path.join(ROOT, "tests", "record_texts.tsv"), encoding="utf-8") as f:
+        records = [line.rstrip("\n").split("\t") for line in f if line.strip() and not line.startswith("#")]
+    got = page.eval(f"""import('./record.js').then(m => {json.dumps(records)}.map(([text, want]) => {{
+        try {{ return String(m.ReadRecordText(JSON.parse(text))); }}
+        catch (e) {{ return 'error: ' + e.message; }} }}))""", await_promise=True)
+    for (text, want), result in zip(records, got):
+        if want.startswith("error: "):
+            check.eq(f"record {text}", result, want)
+        else:
+            check.true(f"record {text}: got {result}, want {want}",
+                       not result.startswith("error") and float(result) == float(want))
+
+
+CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def main():
+    build, name = sys.argv[1], sys.argv[2]
+    if not cdp.find_chromium():
+        print("SKIPPED: chromium is not installed")
+        return cdp.SKIP
+    try:
+        s = Session(build, copy=(name == "update"))
+        s.browser.send("Browser.getVersion", timeout=30)
+    except (OSError, cdp.Error) as e:
+        print(f"SKIPPED: chromium cannot start here: {e}")
+        return cdp.SKIP
+    check = Check()
+    try:
+        CASES[name](s, check)
+        for page in s.pages:
+            for problem in page.problems():
+                check.failures.append(f"{page.target[:8]}: {problem}")
+    finally:
+        s.close()
+    for failure in check.failures:
+        print("FAIL:", failure)
+    if not check.failures:
+        print(f"web.{name}: passed")
+    return 1 if check.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,354 @@
+// The page: the main window's handlers. Pixel -> cell -> rule call -> redraw;
+// every rule runs in the module compiled from rules/ (zumu.wasm).
+import { GroupDigits } from "./score_text.js";
+import { ReadRecord, WriteRecord } from "./record.js";
+
+const Columns = 25;
+const Rows = 14;
+const CellSize = 33;
+const Caption = "　ＺＵＭＵ を探せ！";
+
+const $ = (id) => document.getElementById(id);
+const form = $("Form1");
+const board = $("Image5");
+
+// ---- Modal messages: the record warning and the exception report --------
+
+const messageBox = $("MessageBox");
+const messageQueue = [];
+
+function MessageBox(text, caption, kind) {
+  return new Promise((resolve) => {
+    messageQueue.push({ text, caption, kind, resolve });
+    if (!messageBox.open) showNextMessage();
+  });
+}
+
+function showNextMessage() {
+  const next = messageQueue[0];
+  if (!next) return;
+  $("MessageText").textContent = next.text;
+  $("MessageCaption").textContent = next.caption;
+  messageBox.className = "window " + next.kind;
+  messageBox.showModal();
+  $("MessageOK").focus();
+}
+
+messageBox.addEventListener("close", () => {
+  messageQueue.shift().resolve();
+  showNextMessage();
+});
+$("MessageOK").addEventListener("click", () => messageBox.close());
+messageBox.querySelector(".close").addEventListener("click", () => messageBox.close());
+
+// An error that escapes a handler is reported, and the game goes on.
+function ShowException(error) {
+  const text = error instanceof Error ? error.message : String(error ?? "");
+  MessageBox(text, Caption, "error");
+}
+
+const guarded = (handler) => (...args) => {
+  try {
+    const result = handler(...args);
+    if (result && typeof result.catch === "function") result.catch(ShowException);
+  } catch (error) {
+    ShowException(error);
+  }
+};
+
+window.addEventListener("error", (event) => {
+  event.preventDefault();
+  ShowException(event.error ?? event.message);
+});
+window.addEventListener("unhandledrejection", (event) => {
+  event.preventDefault();
+  ShowException(event.reason);
+});
+
+// ---- The rules module ---------------------------------------------------
+
+async function loadRules() {
+  const response = await fetch("zumu.wasm");
+  if (!response.ok) throw new Error(`zumu.wasm: ${response.status}`);
+  const module = await WebAssembly.compile(await response.arrayBuffer());
+  // The rules call nothing outside; what the C library links in for a fault
+  // (abort, exit) stops the call with an error the page reports.
+  const imports = {};
+  for (const { module: from, name, kind } of WebAssembly.Module.imports(module)) {
+    if (kind !== "function") throw new Error(`zumu.wasm wants ${from}.${name}`);
+    imports[from] ??= {};
+    imports[from][name] = () => {
+      throw new Error(`zumu.wasm stopped (${name})`);
+    };
+  }
+  const rules = (await WebAssembly.instantiate(module, imports)).exports;
+  if (rules._initialize) rules._initialize();
+  const seed = new Uint32Array(1);
+  crypto.getRandomValues(seed);
+  rules.zumu_seed(seed[0]);
+  return rules;
+}
+
+// The same image the legend's style uses, so it is fetched once.
+async function loadTiles() {
+  const image = new Image();
+  image.src = "tiles.png";
+  await image.decode();
+  return createImageBitmap(image);
+}
+
+// ---- The board picture and its draw-state ---------------------------------
+
+// Tile index in tiles.png: 0 empty (white), 1-4 a kind, 5-8 a kind highlighted.
+const NotDrawn = -1;
+const shown = new Int8Array(Columns * Rows).fill(NotDrawn);
+let tiles = null;
+let context = null;
+let pixelScale = 1;  // device pixels per design pixel
+let edges = [];      // device-pixel edge of each cell line: edges[i] = round(33 i * scale)
+
+function fitWindow() {
+  const scale = Math.min(1, window.innerWidth / 842, window.innerHeight / 520);
+  form.style.transform = scale < 1 ? `scale(${scale})` : "";
+  form.style.marginRight = `${842 * (scale - 1)}px`;
+  form.style.marginBottom = `${520 * (scale - 1)}px`;
+  boardBox = null;
+  const next = (window.devicePixelRatio || 1) * scale;
+  if (next === pixelScale && context) return;
+  pixelScale = next;
+  edges = Array.from({ length: Columns + 1 }, (_, i) => Math.round(i * CellSize * pixelScale));
+  board.width = edges[Columns];
+  board.height = edges[Rows];
+  // Small copies, many per move: a canvas kept in memory draws them for
+  // less than one the GPU composites.
+  context = board.getContext("2d", { willReadFrequently: true });
+  context.imageSmoothingEnabled = false;
+  shown.fill(NotDrawn);
+  if (game.started) RedrawBoard();
+}
+
+// The one drawing operation: a cell takes the look of a tile, and only a cell
+// whose look changes is copied.
+function DrawCell(tile, c, r) {
+  const at = c * Rows + r;
+  if (shown[at] === tile) return;
+  shown[at] = tile;
+  const x = edges[c], y = edges[r];
+  context.drawImage(tiles, tile * CellSize, 0, CellSize, CellSize, x, y, edges[c + 1] - x, edges[r + 1] - y);
+}
+
+function RedrawBoard() {
+  if (game.board.buffer !== game.rules.memory.buffer) view();  // memory grew
+  const kinds = game.board, marked = game.marked;
+  for (let c = 0; c < Columns; ++c) {
+    for (let r = 0; r < Rows; ++r) {
+      const k = kinds[c * Rows + r];
+      DrawCell(k === 0 ? 0 : marked[c * Rows + r] ? k + 4 : k, c, r);
+    }
+  }
+}
+
+// ---- The game -------------------------------------------------------------
+
+const game = {
+  rules: null,
+  started: false,
+  board: null,   // Int32Array views of the module's grids, [column][row]
+  marked: null,
+};
+
+function view() {
+  const rules = game.rules;
+  game.board = new Int32Array(rules.memory.buffer, rules.zumu_board(), Columns * Rows);
+  game.marked = new Int32Array(rules.memory.buffer, rules.zumu_marked(), Columns * Rows);
+}
+
+const Edit1 = $("Edit1"), Edit6 = $("Edit6");
+const counts = [$("Edit2"), $("Edit3"), $("Edit4"), $("Edit5")];
+
+// A field shows a text from its first character. A text that would not fit
+// with the field's inset (a three-digit count, "ZUMU!") gets the inset's room;
+// what each text needs is measured once.
+const tight = new Map();
+function setText(field, text) {
+  if (field.value === text) return;
+  field.value = text;
+  const key = field.id + "\n" + text;
+  if (!tight.has(key)) {
+    field.classList.remove("tight");
+    tight.set(key, field.scrollWidth > field.clientWidth);
+  }
+  field.classList.toggle("tight", tight.get(key));
+}
+
+function ShowCounts() {
+  counts.forEach((field, i) => setText(field, String(game.rules.zumu_kind_count(i + 1))));
+}
+
+// Start. A given board (kinds, [column][row]) is played instead of a new
+// random one: the tests lay out the boards they need this way.
+function Button1Click(kinds) {
+  const rules = game.rules;
+  form.classList.add("playing");
+  if (kinds) {
+    new Int32Array(rules.memory.buffer, rules.zumu_board(), Columns * Rows).set(kinds);
+    rules.zumu_play_laid_board();
+  } else {
+    rules.zumu_start();
+  }
+  game.started = true;
+  view();
+  RedrawBoard();
+  setText(Edit1, "0");
+  setText(Edit6, "0");
+  ShowCounts();
+}
+
+// In an installed app window Quit closes it; in a tab it goes back to the
+// start screen. A running game is dropped without dialog or record.
+function Button2Click() {
+  game.rules.zumu_quit();
+  if (window.matchMedia("(display-mode: standalone)").matches) window.close();
+  game.started = false;
+  form.classList.remove("playing");
+  context.clearRect(0, 0, board.width, board.height);
+  shown.fill(NotDrawn);
+  setText(Edit1, "0");
+  setText(Edit6, "0");
+  counts.forEach((field) => setText(field, ""));
+}
+
+// The board's place on the page changes only with the window's size; asking
+// for it on every move would lay the page out again after each new text.
+let boardBox = null;
+
+function cellAt(event) {
+  const box = boardBox ?? (boardBox = board.getBoundingClientRect());
+  const x = ((event.clientX - box.left) * 825) / box.width;
+  const y = ((event.clientY - box.top) * 462) / box.height;
+  if (x < 0 || y < 0 || x >= 825 || y >= 462) return [-1, -1];
+  return [Math.floor(x / CellSize), Math.floor(y / CellSize)];
+}
+
+// The preview: what a release would clear, highlighted, and its size shown.
+function Image5MouseMove(c, r) {
+  const rules = game.rules;
+  if (!rules || rules.zumu_playing() !== 1) return;
+  const outcome = rules.zumu_hover(c, r);
+  setText(Edit6, outcome === 2 ? "ZUMU!" : outcome === 1 ? String(rules.zumu_link_count() + 1) : "0");
+  RedrawBoard();
+  if (rules.zumu_playing() !== 1) GameOver();
+}
+
+function Image5MouseUp() {
+  const rules = game.rules;
+  if (!rules || !rules.zumu_release()) return;
+  setText(Edit1, GroupDigits(rules.zumu_score(), true));
+  ShowCounts();
+  RedrawBoard();
+}
+
+// Mouse: movement previews, a button released after a press on the board
+// clears. A press that began elsewhere does nothing here, and the pointer
+// stays captured while a button is held, so a drag off the board selects
+// nothing. Touch and pen have no hover: a tap previews, a second tap on a
+// highlighted cell clears it.
+let pressed = false;
+const ButtonBits = [1, 4, 2, 8, 16];  // event.button -> its bit in event.buttons
+board.addEventListener("pointerdown", guarded((event) => {
+  if (event.pointerType !== "mouse") return;
+  pressed = true;
+  board.setPointerCapture(event.pointerId);
+  if (event.button === 1) event.preventDefault();  // no autoscroll
+}));
+board.addEventListener("pointermove", guarded((event) => {
+  if (event.pointerType !== "mouse") return;
+  const [c, r] = cellAt(event);
+  Image5MouseMove(c, r);
+  // A button let go while another stays down is a release too.
+  if (pressed && event.button >= 0 && !(event.buttons & ButtonBits[event.button])) Image5MouseUp();
+}));
+board.addEventListener("pointerup", guarded((event) => {
+  if (event.pointerType === "mouse") {
+    if (!pressed) return;
+    if (event.buttons === 0) pressed = false;
+    Image5MouseUp();
+    return;
+  }
+  const [c, r] = cellAt(event);
+  if (c < 0 || !game.rules || game.rules.zumu_playing() !== 1) return;
+  if (game.marked[c * Rows + r] && game.rules.zumu_link_count() > 0) Image5MouseUp();
+  else Image5MouseMove(c, r);
+}));
+// However the press ends (a release, a dialog over the board, a cancel).
+board.addEventListener("lostpointercapture", () => { pressed = false; });
+board.addEventListener("pointercancel", () => { pressed = false; });
+board.addEventListener("contextmenu", (event) => event.preventDefault());
+board.addEventListener("auxclick", (event) => event.preventDefault());
+
+// ---- The game-over dialog --------------------------------------------------
+
+const OverForm = $("OverForm");
+let ended = null;      // { score, scoreText, endState } of the game the dialog shows
+let BestScore = 0;     // the best score as last read
+
+function GameOver() {
+  const rules = game.rules;
+  ended = { score: rules.zumu_score(), scoreText: Edit1.value, endState: rules.zumu_end_state() };
+  let report = null;
+  try {
+    const record = ReadRecord();
+    BestScore = record.best;
+    if (record.read) $("OverEdit2").value = GroupDigits(BestScore, false);
+  } catch (error) {
+    report = error;  // a damaged record: said once the dialog is up
+  }
+  const newRecord = ended.score > BestScore;
+  $("OverLabel1").textContent =
+    ended.endState === 0 ? "祝！ 完全制覇達成！" : newRecord ? "祝！ 記録更新！" : "ゲームオーバー";
+  $("OverEdit1").value = ended.scoreText;
+  $("OverLabel4").hidden = !newRecord;
+  OverForm.showModal();
+  $("OverEdit1").blur();
+  $("OverButton1").focus();
+  if (report) ShowException(report);
+}
+
+OverForm.addEventListener("close", guarded(async () => {
+  const result = ended;
+  ended = null;
+  if (!result || !(result.score > BestScore)) return;
+  if (!(await WriteRecord(result.score)))
+    await MessageBox("ファイルが開けず、記録の更新に失敗しました。", "確認", "warning");
+}));
+$("OverButton1").addEventListener("click", () => OverForm.close());
+OverForm.querySelector(".close").addEventListener("click", () => OverForm.close());
+
+// ---- Start-up --------------------------------------------------------------
+
+const ready = Promise.all([loadRules(), loadTiles(), document.fonts.load('12px "ZumuGothic"')]).then(
+  ([rules, tileStrip]) => {
+    game.rules = rules;
+    tiles = tileStrip;
+    fitWindow();
+    performance.mark("zumu-ready");  // Start answers from here on
+  });
+
+$("Button1").addEventListener("click", guarded(async () => {
+  await ready;
+  Button1Click(null);
+}));
+$("Button2").addEventListener("click", guarded(async () => {
+  await ready;
+  Button2Click();
+}));
+window.addEventListener("resize", guarded(fitWindow));
+ready.catch(ShowException);
+
+// A new build is fetched in the background and takes effect at the next start.
+if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
+
+// For the tests and the curious: the game as the page plays it.
+game.play = (kinds) => ready.then(() => Button1Click(kinds));
+game.setText = setText;
+window.zumuGame = game;
