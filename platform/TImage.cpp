@@ -5,6 +5,7 @@
 
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
 #include <cstring>
@@ -77,6 +78,21 @@ void TImage::CopyRect(QPoint dest, const TImage& source, const QRect& src)
     update(target);
 }
 
+namespace {
+
+// A ring one pixel wide just inside rect, in whole pixels, so that it stays
+// crisp at any whole scale.
+void FillRing(QPainter& painter, const QRect& rect, const QColor& colour)
+{
+    const int x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    painter.fillRect(x, y, w, 1, colour);
+    painter.fillRect(x, y + h - 1, w, 1, colour);
+    painter.fillRect(x, y + 1, 1, h - 2, colour);
+    painter.fillRect(x + w - 1, y + 1, 1, h - 2, colour);
+}
+
+}  // namespace
+
 void TImage::paintEvent(QPaintEvent* event)
 {
     if (canvas_.isNull()) return;  // never drawn on: show nothing
@@ -91,6 +107,19 @@ void TImage::paintEvent(QPaintEvent* event)
         if (region.rectCount() > 1) painter.setClipRect(area);
         painter.drawImage(area, canvas_, area);
     }
+    if (!frame_.isEmpty() && region.intersects(frame_)) {
+        painter.setClipRegion(region);
+        FillRing(painter, frame_, Qt::black);
+        FillRing(painter, frame_.adjusted(1, 1, -1, -1), Qt::white);
+    }
+}
+
+void TImage::SetFocusFrame(const QRect& rect)
+{
+    if (rect == frame_) return;
+    update(frame_);
+    frame_ = rect;
+    update(frame_);
 }
 
 namespace {
@@ -115,4 +144,26 @@ void TImage::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint p = PixelOf(event);
     emit MouseUp(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TImage::keyPressEvent(QKeyEvent* event)
+{
+    bool handled = false;
+    emit KeyDown(event->key(), event->modifiers(), handled);
+    if (handled)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void TImage::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    emit Enter();
+}
+
+void TImage::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    emit Exit();
 }

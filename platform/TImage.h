@@ -33,15 +33,30 @@ public:
     // dest, clipped to both pictures; repaints what it covered.
     void CopyRect(QPoint dest, const TImage& source, const QRect& src);
 
+    // The keyboard focus indicator: a frame drawn over the picture just
+    // inside rect (a black line, a white one inside it, so that it shows on
+    // any picture), not on the canvas. An empty rect shows none.
+    void SetFocusFrame(const QRect& rect);
+    const QRect& FocusFrame() const { return frame_; }
+
 signals:
     void MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
     void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    // Keys pressed while the control has the keyboard focus; Handled set to
+    // false lets a key go on to the window (Tab, shortcuts).
+    void KeyDown(int Key, Qt::KeyboardModifiers Shift, bool& Handled);
+    void Enter();  // the keyboard focus came
+    void Exit();   // and went
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QImage canvas_;
+    QRect frame_;
 };

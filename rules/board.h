@@ -18,6 +18,15 @@ enum Kind : int { Empty = 0, KindZ = 1, KindU1 = 2, KindM = 3, KindU2 = 4 };
 inline constexpr int SingleSequence = 100;
 inline constexpr int DoubleSequence = 200;
 
+// The keyboard's cell cursor: where it stands, and whether it shows (it does
+// while the board has the keyboard focus). A pointer movement over the board
+// takes it along, so pointer and keys never preview two cells.
+struct CellCursor {
+    int C = 0;
+    int R = Rows - 1;  // bottom left: a tile stays there until the board is empty
+    bool Shown = false;
+};
+
 struct GameState {
     int Board[Columns][Rows] = {};   // [column][row], row 0 at the top
     int Marked[Columns][Rows] = {};  // 1 where the cell belongs to the selection
@@ -27,6 +36,7 @@ struct GameState {
     int Playing = 0;                 // 1 while a game runs
     int Ready = 0;                   // 1 when the hover handler may act
     int EndState = 0;                // last CheckEnd: 0 empty, 1 no move, 2 a move remains
+    CellCursor Cursor;               // the keyboard's (see rules/game.h)
 };
 
 enum class Outcome { Empty, Group, Sequence };

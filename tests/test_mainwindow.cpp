@@ -152,8 +152,9 @@ TEST_F(MainWindowTest, TabKeyVisitsControlsInDesignOrder)
             order << w->objectName();
         w = w->nextInFocusChain();
     } while (w != Button(Form1, "Button1") && order.size() < 50);
+    // The board comes last, so Shift+Tab from Start reaches it in one step.
     EXPECT_EQ(order, QStringList({"Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5",
-                                  "Button2", "Edit6"}));
+                                  "Button2", "Edit6", "Image5"}));
 }
 
 TEST_F(MainWindowTest, DesignFontResolvesToIpaGothic)

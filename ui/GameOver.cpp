@@ -100,6 +100,13 @@ void TOverForm::FormShow()
     CentreHeadline();
     ui->Edit1->setText(result_.ScoreText);
     ui->Label4->setVisible(newRecord);
+    // A screen reader names the dialog by its headline and reads the rest
+    // as its description when it opens.
+    setAccessibleName(ui->Label1->text());
+    QString summary = ui->Label2->text() + QLatin1Char(' ') + ui->Edit1->text() + QStringLiteral("、") +
+                      ui->Label3->text() + QLatin1Char(' ') + ui->Edit2->text() + QStringLiteral("。");
+    if (newRecord) summary += ui->Label4->text();
+    setAccessibleDescription(summary);
 }
 
 // The headline stands centred in the dialog. Its place is worked out from

@@ -1,6 +1,7 @@
 // The group-size field.
 #include "ui/TDisplayEdit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -59,6 +60,11 @@ TDisplayEdit::TDisplayEdit(QWidget* parent) : QWidget(parent)
 void TDisplayEdit::setText(const QString& text)
 {
     if (text == text_ && anchor_ == 0 && cursor_ == 0) return;
+    if (QAccessible::isActive() && text != text_) {
+        QAccessibleTextUpdateEvent event(this, 0, text_, text);
+        text_ = text;
+        QAccessible::updateAccessibility(&event);
+    }
     text_ = text;
     anchor_ = cursor_ = scroll_ = 0;
     UpdateInside();

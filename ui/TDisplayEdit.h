@@ -32,6 +32,10 @@ public:
     bool hasSelectedText() const { return anchor_ != cursor_; }
     QString selectedText() const;
     void selectAll();
+    // The selection runs from Anchor to Cursor (for assistive technology).
+    int Anchor() const { return anchor_; }
+    int Cursor() const { return cursor_; }
+    void Select(int anchor, int cursor);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,7 +64,6 @@ private:
     int PositionAt(QPoint point);
     // Draws the field as a read-only line edit does.
     void Draw(QPainter& painter, const QStyleOptionFrame& option);
-    void Select(int anchor, int cursor);
     void UpdateInside();
     // Finds the ground beneath the field. On a ground of one colour the
     // field paints every one of its pixels itself (from its pictures), and

@@ -5,11 +5,13 @@
 #include "platform/Strings.h"
 #include "platform/TImage.h"
 #include "record/ScoreText.h"
+#include "ui/Accessibility.h"
 #include "ui/DesignFont.h"
 #include "ui_zumumain.h"
 
 #include <QIcon>
 #include <QPixmap>
+#include <QShortcut>
 #include <QWindow>
 #include <cstdlib>
 #include <ctime>
@@ -19,12 +21,6 @@
 static void InitResources() { Q_INIT_RESOURCE(zumu); }
 
 namespace {
-
-// Sets a flag back to 1 however the handler is left.
-struct ReadyAgain {
-    int& ready;
-    ~ReadyAgain() { ready = 1; }
-};
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
 // Repaints a widget once, when the windowing system next reports its
@@ -94,6 +90,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
             Guarded([this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
                 Image5MouseUp(b, s, x, y);
             }));
+    connect(ui->Image5, &TImage::KeyDown, this,
+            Guarded([this](int key, Qt::KeyboardModifiers s, bool& handled) { Image5KeyDown(key, s, handled); }));
+    connect(ui->Image5, &TImage::Enter, this, Guarded([this] { Image5Enter(); }));
+    connect(ui->Image5, &TImage::Exit, this, Guarded([this] { Image5Exit(); }));
+    // A new game from anywhere in the window, as Start.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_F2), QKeySequence(QKeySequence::New)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, Guarded([this] { Button1Click(); }));
+    Accessibility::Install();
 
     CenterOnDesktop(this);
 }
@@ -136,69 +140,74 @@ void TForm1::ShowCounts()
     ui->Edit5->setText(IntToStr(Game.KindCount[zumu::KindU2]));
 }
 
-void TForm1::Button1Click()
+// The frame shows on a dealt board only: before the first Start the board
+// picture shows nothing at all.
+void TForm1::ShowCursor()
 {
-    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
-        label->hide();
-    zumu::FillBoard(Game, [] { return std::rand(); },
-                    [this](int c, int r, int k) { DrawCell(TileImage(k, false), c, r); });
-    ui->Edit1->setText(QStringLiteral("0"));
-    ui->Edit6->setText(QStringLiteral("0"));
-    ShowCounts();
-    Game.Playing = 1;
-    Game.Score = 0.0;
+    const zumu::CellCursor& cursor = Game.Cursor;
+    const bool shown = cursor.Shown && board_->HasCanvas();
+    board_->SetFocusFrame(shown ? QRect(CellSize * cursor.C, CellSize * cursor.R, CellSize, CellSize) : QRect());
 }
+
+void TForm1::Show(const zumu::Change& change)
+{
+    if (change.Started)
+        for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
+            label->hide();
+    if (change.Size != zumu::SizeText::Unchanged) {
+        const QString size = change.Size == zumu::SizeText::Zumu    ? QStringLiteral("ZUMU!")
+                             : change.Size == zumu::SizeText::Count ? IntToStr(Game.LinkCount + 1)
+                                                                    : QStringLiteral("0");
+        // Most movements stay on the same group: leave the field alone then,
+        // or it repaints its text on every pixel the pointer moves.
+        if (ui->Edit6->text() != size) ui->Edit6->setText(size);
+    }
+    if (change.Score) ui->Edit1->setText(GroupDigits(Game.Score, true));
+    if (change.Counts) ShowCounts();
+    if (change.Board) RedrawBoard();
+    if (change.Cursor || change.Started) ShowCursor();
+    if (Game.Cursor.Shown) Accessibility::Changed(board_, change);
+    // No move left: the board stays frozen until the next Start.
+    if (change.Ended) emit GameEnded({Game.Score, ui->Edit1->text(), Game.EndState});
+}
+
+void TForm1::Button1Click() { Show(zumu::Start(Game, [] { return std::rand(); })); }
 
 void TForm1::Button2Click() { close(); }
 
-void TForm1::Image5MouseMove(Qt::KeyboardModifiers, int X, int Y)
+namespace {
+
+// The cell a pixel lies in; a pixel left of or above the board lies in none
+// (dragged off the board, a held button reports such positions).
+int CellOf(int pixel) { return pixel >= 0 ? pixel / CellSize : -1; }
+
+}  // namespace
+
+void TForm1::Image5MouseMove(Qt::KeyboardModifiers, int X, int Y) { Show(zumu::PointAt(Game, CellOf(X), CellOf(Y))); }
+
+void TForm1::Image5MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int) { Show(zumu::Release(Game)); }
+
+void TForm1::Image5KeyDown(int Key, Qt::KeyboardModifiers Shift, bool& Handled)
 {
-    ReadyAgain ready{Game.Ready};
-    if (Game.Playing != 1 || Game.Ready != 1) return;
-    Game.Ready = 0;
-
-    // A button held down and dragged off the board keeps reporting positions
-    // outside it: there is nothing under the pointer then.
-    const bool onBoard = X >= 0 && Y >= 0 && X < CellSize * zumu::Columns && Y < CellSize * zumu::Rows;
-    zumu::Outcome outcome = zumu::Outcome::Empty;
-    if (onBoard)
-        outcome = zumu::SelectAt(Game, X / CellSize, Y / CellSize);
-    else
-        zumu::ClearSelection(Game);
-
-    QString size;
-    switch (outcome) {
-    case zumu::Outcome::Sequence: size = QStringLiteral("ZUMU!"); break;
-    case zumu::Outcome::Group: size = IntToStr(Game.LinkCount + 1); break;
-    case zumu::Outcome::Empty: size = QStringLiteral("0"); break;
+    if (Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
+    using zumu::CursorMove;
+    Handled = true;
+    switch (Key) {
+    case Qt::Key_Left: Show(zumu::MoveCursor(Game, CursorMove::Left)); break;
+    case Qt::Key_Right: Show(zumu::MoveCursor(Game, CursorMove::Right)); break;
+    case Qt::Key_Up: Show(zumu::MoveCursor(Game, CursorMove::Up)); break;
+    case Qt::Key_Down: Show(zumu::MoveCursor(Game, CursorMove::Down)); break;
+    case Qt::Key_Home: Show(zumu::MoveCursor(Game, CursorMove::FirstColumn)); break;
+    case Qt::Key_End: Show(zumu::MoveCursor(Game, CursorMove::LastColumn)); break;
+    case Qt::Key_PageUp: Show(zumu::MoveCursor(Game, CursorMove::TopRow)); break;
+    case Qt::Key_PageDown: Show(zumu::MoveCursor(Game, CursorMove::BottomRow)); break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Show(zumu::SelectAtCursor(Game)); break;
+    default: Handled = false;
     }
-    // Most movements stay on the same group: leave the field alone then,
-    // or it repaints its text on every pixel the pointer moves.
-    if (ui->Edit6->text() != size) ui->Edit6->setText(size);
-    RedrawBoard();
-    if (Game.LinkCount == 0) EndOfGameStep();
 }
 
-void TForm1::Image5MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
-{
-    ReadyAgain ready{Game.Ready};
-    Game.Ready = 0;
-    if (Game.Playing != 1 || Game.LinkCount < 1) return;
-    zumu::ScoreSelection(Game);
-    ui->Edit1->setText(GroupDigits(Game.Score, true));
-    zumu::RemoveSelection(Game);
-    ShowCounts();
-    zumu::CloseEmptyColumns(Game);
-    RedrawBoard();
-}
+void TForm1::Image5Enter() { Show(zumu::ShowCursor(Game, true)); }
 
-void TForm1::CheckEnd() { zumu::CheckEnd(Game); }
-
-void TForm1::EndOfGameStep()
-{
-    CheckEnd();
-    if (Game.EndState == 2) return;
-    // No move left: the board freezes until the next Start.
-    Game.Playing = 0;
-    emit GameEnded({Game.Score, ui->Edit1->text(), Game.EndState});
-}
+void TForm1::Image5Exit() { Show(zumu::ShowCursor(Game, false)); }

@@ -3,6 +3,7 @@
 
 #include "platform/TImage.h"
 #include "rules/board.h"
+#include "rules/game.h"
 #include "ui/GameResult.h"
 
 #include <QString>
@@ -26,8 +27,10 @@ public:
     void Button2Click();  // Quit
     void Image5MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
     void Image5MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-
-    void CheckEnd();
+    // The keyboard on the board: the cursor, and a key that clears.
+    void Image5KeyDown(int Key, Qt::KeyboardModifiers Shift, bool& Handled);
+    void Image5Enter();
+    void Image5Exit();
 
     // Copies a tile image into cell (c, r) of the board picture. Every
     // drawing of the board goes through here; a cell that already shows
@@ -67,6 +70,8 @@ private:
     {
         return kind > zumu::Empty && kind <= zumu::Kinds ? tiles_[marked][static_cast<size_t>(kind)] : tiles_[0][0];
     }
+    // Shows what an input changed; a game that ended is handed on.
+    void Show(const zumu::Change& change);
     void ShowCounts();
-    void EndOfGameStep();
+    void ShowCursor();
 };

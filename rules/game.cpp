@@ -1,0 +1,177 @@
+// The game's flow over the rules, for every front end: what each input does,
+// and what it changed.
+#include "rules/game.h"
+
+#include <algorithm>
+
+namespace zumu {
+
+namespace {
+
+// The selection for (c, r), its size for the field, and the end check the
+// game makes whenever a preview selects nothing.
+void Preview(GameState& g, int c, int r, Change& change)
+{
+    Outcome outcome = Outcome::Empty;
+    if (OnBoard(c, r))
+        outcome = SelectAt(g, c, r);
+    else
+        ClearSelection(g);  // a drag off the board points at nothing
+    change.Size = outcome == Outcome::Sequence ? SizeText::Zumu
+                  : outcome == Outcome::Group  ? SizeText::Count
+                                               : SizeText::Zero;
+    change.Board = true;
+    if (g.LinkCount != 0) return;
+    CheckEnd(g);
+    if (g.EndState == 2) return;
+    // No move left: the board freezes until the next Start.
+    g.Playing = 0;
+    change.Ended = true;
+}
+
+// A deliberate look at the cursor's cell (a key, the focus coming, a tap):
+// it previews at once, with no arming movement first.
+void PreviewCursor(GameState& g, Change& change)
+{
+    g.Ready = 1;
+    if (g.Playing == 1) Preview(g, g.Cursor.C, g.Cursor.R, change);
+}
+
+void MoveCursorTo(GameState& g, int c, int r, Change& change)
+{
+    if (g.Cursor.C == c && g.Cursor.R == r) return;
+    g.Cursor.C = c;
+    g.Cursor.R = r;
+    change.Cursor = true;
+}
+
+Change Begin(GameState& g)
+{
+    Change change;
+    change.Started = change.Board = change.Score = change.Counts = true;
+    change.Size = SizeText::Zero;
+    g.Playing = 1;
+    g.Score = 0.0;
+    // With the keyboard on the board, the new board's cursor cell is shown at once.
+    if (g.Cursor.Shown) {
+        change.Cursor = true;
+        PreviewCursor(g, change);
+    }
+    return change;
+}
+
+}  // namespace
+
+Change Start(GameState& g, const std::function<int()>& random)
+{
+    FillBoard(g, random);
+    return Begin(g);
+}
+
+Change StartWith(GameState& g, const int (&board)[Columns][Rows])
+{
+    for (int& n : g.KindCount) n = 0;
+    for (int c = 0; c < Columns; ++c) {
+        for (int r = 0; r < Rows; ++r) {
+            const int k = board[c][r] >= KindZ && board[c][r] <= Kinds ? board[c][r] : Empty;
+            g.Board[c][r] = k;
+            if (k != Empty) ++g.KindCount[k];
+        }
+    }
+    ClearSelection(g);
+    return Begin(g);
+}
+
+Change Quit(GameState& g)
+{
+    g.Playing = 0;
+    ClearSelection(g);
+    return {};
+}
+
+Change PointAt(GameState& g, int c, int r)
+{
+    Change change;
+    if (OnBoard(c, r)) MoveCursorTo(g, c, r, change);
+    if (g.Playing == 1 && g.Ready == 1) Preview(g, c, r, change);
+    g.Ready = 1;
+    return change;
+}
+
+Change Release(GameState& g)
+{
+    Change change;
+    g.Ready = 1;
+    if (g.Playing != 1 || g.LinkCount < 1) return change;
+    ScoreSelection(g);
+    RemoveSelection(g);
+    CloseEmptyColumns(g);
+    change.Score = change.Counts = change.Board = true;
+    return change;
+}
+
+Change TapAt(GameState& g, int c, int r)
+{
+    if (!OnBoard(c, r)) return {};
+    if (g.Playing == 1 && g.LinkCount > 0 && g.Marked[c][r] != 0) return Release(g);
+    Change change;
+    MoveCursorTo(g, c, r, change);
+    PreviewCursor(g, change);
+    return change;
+}
+
+Change ShowCursor(GameState& g, bool shown)
+{
+    Change change;
+    if (g.Cursor.Shown != shown) {
+        g.Cursor.Shown = shown;
+        change.Cursor = true;
+    }
+    if (shown) PreviewCursor(g, change);
+    return change;
+}
+
+Change MoveCursor(GameState& g, CursorMove move)
+{
+    int c = g.Cursor.C, r = g.Cursor.R;
+    switch (move) {
+    case CursorMove::Left: c = std::max(c - 1, 0); break;
+    case CursorMove::Right: c = std::min(c + 1, Columns - 1); break;
+    case CursorMove::Up: r = std::max(r - 1, 0); break;
+    case CursorMove::Down: r = std::min(r + 1, Rows - 1); break;
+    case CursorMove::FirstColumn: c = 0; break;
+    case CursorMove::LastColumn: c = Columns - 1; break;
+    case CursorMove::TopRow: r = 0; break;
+    case CursorMove::BottomRow: r = Rows - 1; break;
+    }
+    Change change;
+    MoveCursorTo(g, c, r, change);
+    PreviewCursor(g, change);
+    return change;
+}
+
+Change SelectAtCursor(GameState& g)
+{
+    Change change = Release(g);
+    if (change.Board) PreviewCursor(g, change);
+    return change;
+}
+
+std::string CellName(const GameState& g, int c, int r)
+{
+    static constexpr const char* KindNames[] = {"空き", "Ｚ", "緑のＵ", "Ｍ", "橙のＵ"};
+    if (!OnBoard(c, r)) return {};
+    const int k = g.Board[c][r];
+    std::string name = KindNames[k >= Empty && k <= Kinds ? k : Empty];
+    name += "、" + std::to_string(c + 1) + "列 " + std::to_string(r + 1) + "行";
+    if (g.Playing != 1 || k == Empty) return name;
+    // Asked of a copy: a screen reader's question must not change the selection.
+    GameState probe = g;
+    if (SelectAt(probe, c, r) == Outcome::Sequence)
+        name += "、ＺＵＭＵ！";
+    else
+        name += "、" + std::to_string(probe.LinkCount + 1) + " 個";
+    return name;
+}
+
+}  // namespace zumu

@@ -1,0 +1,68 @@
+// One game as every front end plays it: Start, Quit, the preview at the
+// pointed cell with the end check behind it, the release that clears, and
+// the keyboard's cell cursor. A front end turns its events into these calls
+// and shows what the returned Change names; the flow lives here once.
+#pragma once
+
+#include "rules/board.h"
+
+#include <functional>
+#include <string>
+
+namespace zumu {
+
+// What the group-size field shows after a preview.
+enum class SizeText : unsigned char {
+    Unchanged,  // no preview ran: leave the field as it is
+    Zero,       // nothing selected: "0"
+    Count,      // a group: LinkCount + 1
+    Zumu,       // a ZUMU sequence: "ZUMU!"
+};
+
+// What an input changed, for the front end to show.
+struct Change {
+    bool Started = false;  // a new board was dealt: the title and instructions go
+    bool Board = false;    // cells may look different: redraw through the draw-state
+    SizeText Size = SizeText::Unchanged;
+    bool Score = false;    // show Score
+    bool Counts = false;   // show KindCount
+    bool Cursor = false;   // the cursor moved, or was shown or hidden
+    bool Ended = false;    // no move is left: Playing is 0, EndState says how it ended
+};
+
+// The keyboard's moves of the cursor.
+enum class CursorMove { Left, Right, Up, Down, FirstColumn, LastColumn, TopRow, BottomRow };
+
+// A new random board (kind = random() % 4 + 1 per cell), score 0, the game runs.
+Change Start(GameState& g, const std::function<int()>& random);
+// The same with the given board in place of a dealt one (tests lay out boards).
+Change StartWith(GameState& g, const int (&board)[Columns][Rows]);
+// Drops a running game: no end, no record.
+Change Quit(GameState& g);
+
+// A pointer movement to cell (c, r); a cell off the board selects nothing.
+// The very first movement after start-up only arms the preview (Ready).
+Change PointAt(GameState& g, int c, int r);
+// A button released: clears what the last preview selected.
+Change Release(GameState& g);
+// A touch has no hover: a tap on the highlight clears it, elsewhere it previews.
+Change TapAt(GameState& g, int c, int r);
+
+// The board gained (true) or lost the keyboard focus: the cursor shows only
+// while it has it, and previews its cell when it comes.
+Change ShowCursor(GameState& g, bool shown);
+// An arrow, Home/End or Page Up/Down: the cursor moves, held at the edges,
+// and the preview follows it.
+Change MoveCursor(GameState& g, CursorMove move);
+// Space or Enter: clears the selection as a release does, then previews what
+// the cursor's cell offers now.
+Change SelectAtCursor(GameState& g);
+
+// What a screen reader says of a cell: its tile, column and row (counted from
+// 1) and, while a game runs, what a click there would clear. UTF-8, e.g.
+// "Ｚ、3列 5行、7 個" or "Ｚ、1列 11行、ＺＵＭＵ！".
+std::string CellName(const GameState& g, int c, int r);
+
+inline bool OnBoard(int c, int r) { return c >= 0 && r >= 0 && c < Columns && r < Rows; }
+
+}  // namespace zumu
