@@ -157,20 +157,39 @@ Change SelectAtCursor(GameState& g)
     return change;
 }
 
-std::string CellName(const GameState& g, int c, int r)
+CellNameText CellName(const GameState& g, int c, int r)
 {
     static constexpr const char* KindNames[] = {"空き", "Ｚ", "緑のＵ", "Ｍ", "橙のＵ"};
-    if (!OnBoard(c, r)) return {};
+    CellNameText name{};
+    if (!OnBoard(c, r)) return name;
+    size_t at = 0;
+    auto add = [&name, &at](const char* text) {
+        for (; *text && at + 1 < sizeof name.Utf8; ++text) name.Utf8[at++] = *text;
+    };
+    auto addNumber = [&add](int n) {
+        char digits[4] = {};
+        int i = 3;
+        do digits[--i] = static_cast<char>('0' + n % 10);
+        while ((n /= 10) > 0 && i > 0);
+        add(digits + i);
+    };
     const int k = g.Board[c][r];
-    std::string name = KindNames[k >= Empty && k <= Kinds ? k : Empty];
-    name += "、" + std::to_string(c + 1) + "列 " + std::to_string(r + 1) + "行";
+    add(KindNames[k >= Empty && k <= Kinds ? k : Empty]);
+    add("、");
+    addNumber(c + 1);
+    add("列 ");
+    addNumber(r + 1);
+    add("行");
     if (g.Playing != 1 || k == Empty) return name;
     // Asked of a copy: a screen reader's question must not change the selection.
     GameState probe = g;
-    if (SelectAt(probe, c, r) == Outcome::Sequence)
-        name += "、ＺＵＭＵ！";
-    else
-        name += "、" + std::to_string(probe.LinkCount + 1) + " 個";
+    if (SelectAt(probe, c, r) == Outcome::Sequence) {
+        add("、ＺＵＭＵ！");
+    } else {
+        add("、");
+        addNumber(probe.LinkCount + 1);
+        add(" 個");
+    }
     return name;
 }
 

@@ -7,7 +7,6 @@
 #include "rules/board.h"
 
 #include <functional>
-#include <string>
 
 namespace zumu {
 
@@ -59,9 +58,13 @@ Change MoveCursor(GameState& g, CursorMove move);
 Change SelectAtCursor(GameState& g);
 
 // What a screen reader says of a cell: its tile, column and row (counted from
-// 1) and, while a game runs, what a click there would clear. UTF-8, e.g.
-// "Ｚ、3列 5行、7 個" or "Ｚ、1列 11行、ＺＵＭＵ！".
-std::string CellName(const GameState& g, int c, int r);
+// 1) and, while a game runs, what a click there would clear. UTF-8, ended by
+// a zero byte, e.g. "Ｚ、3列 5行、7 個" or "Ｚ、1列 11行、ＺＵＭＵ！"; empty off
+// the board. (A plain array: the page's module has no allocator to carry.)
+struct CellNameText {
+    char Utf8[64];
+};
+CellNameText CellName(const GameState& g, int c, int r);
 
 inline bool OnBoard(int c, int r) { return c >= 0 && r >= 0 && c < Columns && r < Rows; }
 

@@ -293,7 +293,7 @@ TEST_P(CellNameTest, SaysTileColumnRowAndWhatAClearTakes)
     GameState g = boardpicture::FromPicture(row.board);
     g.Playing = row.playing ? 1 : 0;
     const GameState before = g;
-    EXPECT_EQ(CellName(g, row.c, row.r), row.says);
+    EXPECT_STREQ(CellName(g, row.c, row.r).Utf8, row.says);
     EXPECT_EQ(Marks(g, Rows), Marks(before, Rows)) << "asking changed the selection";
     EXPECT_EQ(g.LinkCount, before.LinkCount);
 }

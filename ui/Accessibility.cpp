@@ -152,7 +152,7 @@ QString CellInterface::text(QAccessible::Text t) const
 {
     const zumu::GameState* game = board_->Game();
     if (t != QAccessible::Name || !game) return {};
-    return QString::fromStdString(zumu::CellName(*game, Column(), Row()));
+    return QString::fromUtf8(zumu::CellName(*game, Column(), Row()).Utf8);
 }
 
 QRect CellInterface::rect() const

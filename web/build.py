@@ -18,9 +18,10 @@ WEB = ROOT / "web"
 FONT = Path("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf")
 FONT_LICENCE = Path("/usr/share/doc/fonts-ipafont-gothic/copyright")
 TILES = ["BitmapZ", "BitmapU1", "BitmapM", "BitmapU2", "BitmapsZ", "BitmapsU1", "BitmapsM", "BitmapsU2"]
-EXPORTS = ["zumu_seed", "zumu_start", "zumu_quit", "zumu_playing", "zumu_hover", "zumu_release",
-           "zumu_board", "zumu_marked", "zumu_link_count", "zumu_kind_count", "zumu_score",
-           "zumu_end_state", "zumu_play_laid_board"]
+EXPORTS = ["zumu_seed", "zumu_start", "zumu_laid", "zumu_start_laid", "zumu_quit", "zumu_point",
+           "zumu_release", "zumu_tap", "zumu_focus", "zumu_key", "zumu_select", "zumu_board", "zumu_marked",
+           "zumu_link_count", "zumu_kind_count", "zumu_score", "zumu_end_state", "zumu_playing", "zumu_cursor",
+           "zumu_cursor_name"]
 COPIED = ["index.html", "style.css", "main.js", "score_text.js", "record.js", "manifest.webmanifest"]
 
 
@@ -60,8 +61,9 @@ def build_rules(out):
     # Debian's emcc needs Debian's JavaScript modules, whatever node is first on the PATH.
     env["NODE_PATH"] = "/usr/share/nodejs" + (":" + env["NODE_PATH"] if env.get("NODE_PATH") else "")
     subprocess.run(
-        ["emcc", "-std=c++20", "-O2", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "-fno-exceptions",
+        ["emcc", "-std=c++20", "-Oz", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "-fno-exceptions",
          f"-I{ROOT}", str(WEB / "zumu_c.cpp"), str(ROOT / "rules" / "board.cpp"),
+         str(ROOT / "rules" / "game.cpp"),
          "-sSTANDALONE_WASM=1", "--no-entry",
          "-sEXPORTED_FUNCTIONS=" + ",".join("_" + name for name in EXPORTS),
          "-o", str(out / "zumu.wasm")],

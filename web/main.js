@@ -128,17 +128,38 @@ function fitWindow() {
 }
 
 // The one drawing operation: a cell takes the look of a tile, and only a cell
-// whose look changes is copied.
+// whose look changes is copied. The keyboard's cursor is part of its cell's
+// look: a frame just inside it, a black line and a white one, each as wide as
+// a design pixel on the device.
+const Framed = 16;
+let cursorAt = -1;  // the framed cell, c * Rows + r; -1 none
+
 function DrawCell(tile, c, r) {
   const at = c * Rows + r;
-  if (shown[at] === tile) return;
-  shown[at] = tile;
-  const x = edges[c], y = edges[r];
-  context.drawImage(tiles, tile * CellSize, 0, CellSize, CellSize, x, y, edges[c + 1] - x, edges[r + 1] - y);
+  const look = at === cursorAt ? tile | Framed : tile;
+  if (shown[at] === look) return;
+  shown[at] = look;
+  const x = edges[c], y = edges[r], w = edges[c + 1] - x, h = edges[r + 1] - y;
+  context.drawImage(tiles, tile * CellSize, 0, CellSize, CellSize, x, y, w, h);
+  if (look & Framed) {
+    const line = Math.max(1, Math.round(pixelScale));
+    context.fillStyle = "#000";
+    ring(x, y, w, h, line);
+    context.fillStyle = "#fff";
+    ring(x + line, y + line, w - 2 * line, h - 2 * line, line);
+  }
+}
+
+function ring(x, y, w, h, line) {
+  context.fillRect(x, y, w, line);
+  context.fillRect(x, y + h - line, w, line);
+  context.fillRect(x, y + line, line, h - 2 * line);
+  context.fillRect(x + w - line, y + line, line, h - 2 * line);
 }
 
 function RedrawBoard() {
   if (game.board.buffer !== game.rules.memory.buffer) view();  // memory grew
+  cursorAt = game.rules.zumu_cursor();
   const kinds = game.board, marked = game.marked;
   for (let c = 0; c < Columns; ++c) {
     for (let r = 0; r < Rows; ++r) {
@@ -185,29 +206,42 @@ function ShowCounts() {
   counts.forEach((field, i) => setText(field, String(game.rules.zumu_kind_count(i + 1))));
 }
 
+// What an input changed, as the module packs it (web/zumu_c.cpp).
+const Started = 1, BoardChanged = 2, ScoreChanged = 4, CountsChanged = 8, CursorChanged = 16, Ended = 32;
+
+function Show(change) {
+  const rules = game.rules;
+  if (change & Started) {
+    form.classList.add("playing");
+    game.started = true;
+  }
+  const size = (change >> 8) & 3;
+  if (size) setText(Edit6, size === 3 ? "ZUMU!" : size === 2 ? String(rules.zumu_link_count() + 1) : "0");
+  if (change & ScoreChanged) setText(Edit1, GroupDigits(rules.zumu_score(), true));
+  if (change & CountsChanged) ShowCounts();
+  if (game.started && change & (BoardChanged | CursorChanged)) RedrawBoard();
+  if (change & (BoardChanged | CursorChanged | Ended) && document.activeElement === board) SayCursor(change);
+  if (change & Ended) GameOver();
+}
+
 // Start. A given board (kinds, [column][row]) is played instead of a new
 // random one: the tests lay out the boards they need this way.
 function Button1Click(kinds) {
   const rules = game.rules;
-  form.classList.add("playing");
   if (kinds) {
-    new Int32Array(rules.memory.buffer, rules.zumu_board(), Columns * Rows).set(kinds);
-    rules.zumu_play_laid_board();
+    new Int32Array(rules.memory.buffer, rules.zumu_laid(), Columns * Rows).set(kinds);
+    view();
+    Show(rules.zumu_start_laid());
   } else {
-    rules.zumu_start();
+    view();
+    Show(rules.zumu_start());
   }
-  game.started = true;
-  view();
-  RedrawBoard();
-  setText(Edit1, "0");
-  setText(Edit6, "0");
-  ShowCounts();
 }
 
 // In an installed app window Quit closes it; in a tab it goes back to the
 // start screen. A running game is dropped without dialog or record.
 function Button2Click() {
-  game.rules.zumu_quit();
+  Show(game.rules.zumu_quit());
   if (window.matchMedia("(display-mode: standalone)").matches) window.close();
   game.started = false;
   form.classList.remove("playing");
@@ -232,20 +266,11 @@ function cellAt(event) {
 
 // The preview: what a release would clear, highlighted, and its size shown.
 function Image5MouseMove(c, r) {
-  const rules = game.rules;
-  if (!rules || rules.zumu_playing() !== 1) return;
-  const outcome = rules.zumu_hover(c, r);
-  setText(Edit6, outcome === 2 ? "ZUMU!" : outcome === 1 ? String(rules.zumu_link_count() + 1) : "0");
-  RedrawBoard();
-  if (rules.zumu_playing() !== 1) GameOver();
+  if (game.rules) Show(game.rules.zumu_point(c, r));
 }
 
 function Image5MouseUp() {
-  const rules = game.rules;
-  if (!rules || !rules.zumu_release()) return;
-  setText(Edit1, GroupDigits(rules.zumu_score(), true));
-  ShowCounts();
-  RedrawBoard();
+  if (game.rules) Show(game.rules.zumu_release());
 }
 
 // Mouse: movement previews, a button released after a press on the board
@@ -275,16 +300,69 @@ board.addEventListener("pointerup", guarded((event) => {
     Image5MouseUp();
     return;
   }
-  const [c, r] = cellAt(event);
-  if (c < 0 || !game.rules || game.rules.zumu_playing() !== 1) return;
-  if (game.marked[c * Rows + r] && game.rules.zumu_link_count() > 0) Image5MouseUp();
-  else Image5MouseMove(c, r);
+  if (game.rules) Show(game.rules.zumu_tap(...cellAt(event)));
 }));
 // However the press ends (a release, a dialog over the board, a cancel).
 board.addEventListener("lostpointercapture", () => { pressed = false; });
 board.addEventListener("pointercancel", () => { pressed = false; });
 board.addEventListener("contextmenu", (event) => event.preventDefault());
 board.addEventListener("auxclick", (event) => event.preventDefault());
+// Pointing never takes the keyboard focus: the cursor shows for keys alone.
+board.addEventListener("mousedown", (event) => event.preventDefault());
+
+// ---- The keyboard ------------------------------------------------------------
+
+// The board is the last stop of Tab. While it has the focus a cursor frames
+// one cell; the preview follows it as it follows the pointer.
+const CursorKeys = {
+  ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3, Home: 4, End: 5, PageUp: 6, PageDown: 7,
+};
+board.addEventListener("keydown", guarded((event) => {
+  if (!game.rules || event.ctrlKey || event.altKey || event.metaKey) return;
+  if (event.key in CursorKeys) Show(game.rules.zumu_key(CursorKeys[event.key]));
+  else if (event.key === " " || event.key === "Enter") Show(game.rules.zumu_select());
+  else return;
+  event.preventDefault();
+}));
+board.addEventListener("focus", guarded(() => {
+  if (game.rules) Show(game.rules.zumu_focus(1));
+}));
+board.addEventListener("blur", guarded(() => {
+  if (game.rules) Show(game.rules.zumu_focus(0));
+}));
+
+// A new game from anywhere in the page, as Start: F2 (the browser keeps Ctrl+N).
+window.addEventListener("keydown", guarded(async (event) => {
+  if (event.key !== "F2" || event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return;
+  event.preventDefault();
+  if (document.querySelector("dialog[open]")) return;  // a dialog answers first
+  await ready;
+  Button1Click(null);
+}));
+
+// What a screen reader says of the cursor's cell. The board names the cell
+// as its active descendant; two cells take turns, so that every new text is
+// a new descendant and is read out, even on the same cell.
+const cellNames = [$("Cell0"), $("Cell1")];
+let cellTurn = 0;
+const utf8 = new TextDecoder();
+
+function SayCursor() {
+  const rules = game.rules;
+  const at = rules.zumu_cursor();
+  if (at < 0) return;
+  const bytes = new Uint8Array(rules.memory.buffer, rules.zumu_cursor_name());
+  const name = utf8.decode(bytes.subarray(0, bytes.indexOf(0)));
+  const current = cellNames[cellTurn];
+  if (board.getAttribute("aria-activedescendant") === current.id && current.getAttribute("aria-label") === name)
+    return;
+  cellTurn ^= 1;
+  const cell = cellNames[cellTurn];
+  cell.setAttribute("aria-label", name);
+  cell.setAttribute("aria-colindex", String(Math.floor(at / Rows) + 1));
+  cell.parentElement.setAttribute("aria-rowindex", String((at % Rows) + 1));
+  board.setAttribute("aria-activedescendant", cell.id);
+}
 
 // ---- The game-over dialog --------------------------------------------------
 
@@ -308,6 +386,9 @@ function GameOver() {
     ended.endState === 0 ? "祝！ 完全制覇達成！" : newRecord ? "祝！ 記録更新！" : "ゲームオーバー";
   $("OverEdit1").value = ended.scoreText;
   $("OverLabel4").hidden = !newRecord;
+  // Read out as the dialog opens: the headline names it, this describes it.
+  $("OverSummary").textContent = `${$("OverLabel2").textContent} ${ended.scoreText}、` +
+    `${$("OverLabel3").textContent} ${$("OverEdit2").value}。${newRecord ? $("OverLabel4").textContent : ""}`;
   OverForm.showModal();
   $("OverEdit1").blur();
   $("OverButton1").focus();
@@ -350,5 +431,6 @@ if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catc
 
 // For the tests and the curious: the game as the page plays it.
 game.play = (kinds) => ready.then(() => Button1Click(kinds));
+game.ready = ready;
 game.setText = setText;
 window.zumuGame = game;

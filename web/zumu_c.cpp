@@ -1,82 +1,65 @@
-// The rules as the page sees them: a handful of C functions over one game.
-// The page turns events into cells and draws; every rule runs here, in the
-// same rules/ the desktop game plays through.
-#include "rules/board.h"
+// The game core as the page calls it: one game, each input a function that
+// returns what it changed, packed into an int, and readers of what to show.
+// The page turns events into these calls and draws; the flow and the rules
+// are the ones the desktop game plays through.
+#include "rules/game.h"
 
 #include <cstdlib>
 
 namespace {
+
 zumu::GameState Game;
+int Laid[zumu::Columns][zumu::Rows];
+zumu::CellNameText Name;
+
+// Bits 1 started, 2 board, 4 score, 8 counts, 16 cursor, 32 ended; bits 8-9
+// the size field (0 leave it, 1 "0", 2 the group's size, 3 "ZUMU!").
+int Packed(const zumu::Change& change)
+{
+    return (change.Started ? 1 : 0) | (change.Board ? 2 : 0) | (change.Score ? 4 : 0) | (change.Counts ? 8 : 0) |
+           (change.Cursor ? 16 : 0) | (change.Ended ? 32 : 0) | static_cast<int>(change.Size) << 8;
 }
+
+}  // namespace
 
 extern "C" {
 
 // Once, when the page starts.
 void zumu_seed(unsigned seed) { std::srand(seed); }
 
-// Start: a new board, score 0, the game runs.
-void zumu_start()
-{
-    zumu::FillBoard(Game, [] { return std::rand(); });
-    Game.Playing = 1;
-    Game.Score = 0.0;
-}
+int zumu_start() { return Packed(zumu::Start(Game, [] { return std::rand(); })); }
+// For the tests: a game on the board written at zumu_laid's address.
+int* zumu_laid() { return &Laid[0][0]; }
+int zumu_start_laid() { return Packed(zumu::StartWith(Game, Laid)); }
+int zumu_quit() { return Packed(zumu::Quit(Game)); }
 
-// Quit drops a running game: no end, no record.
-void zumu_quit()
+int zumu_point(int c, int r) { return Packed(zumu::PointAt(Game, c, r)); }
+int zumu_release() { return Packed(zumu::Release(Game)); }
+int zumu_tap(int c, int r) { return Packed(zumu::TapAt(Game, c, r)); }
+int zumu_focus(int shown) { return Packed(zumu::ShowCursor(Game, shown != 0)); }
+// move: a CursorMove, 0 left, 1 right, 2 up, 3 down, 4 first column, 5 last
+// column, 6 top row, 7 bottom row.
+int zumu_key(int move)
 {
-    Game.Playing = 0;
-    zumu::ClearSelection(Game);
+    if (move < 0 || move > static_cast<int>(zumu::CursorMove::BottomRow)) return 0;
+    return Packed(zumu::MoveCursor(Game, static_cast<zumu::CursorMove>(move)));
 }
-
-int zumu_playing() { return Game.Playing; }
-
-// The preview for the cell under the pointer; a position off the board
-// (c or r out of range) selects nothing. Returns the outcome: 0 nothing,
-// 1 a group, 2 a ZUMU. When nothing is selected the end check runs and a
-// game without a move stops (zumu_end_state says how it ended).
-int zumu_hover(int c, int r)
-{
-    if (Game.Playing != 1) return 0;
-    zumu::Outcome outcome = zumu::Outcome::Empty;
-    if (c >= 0 && r >= 0 && c < zumu::Columns && r < zumu::Rows)
-        outcome = zumu::SelectAt(Game, c, r);
-    else
-        zumu::ClearSelection(Game);
-    if (Game.LinkCount == 0) {
-        zumu::CheckEnd(Game);
-        if (Game.EndState != 2) Game.Playing = 0;
-    }
-    return static_cast<int>(outcome);
-}
-
-// Clears the selection the last preview made; returns 1 when the board changed.
-int zumu_release()
-{
-    if (Game.Playing != 1 || Game.LinkCount < 1) return 0;
-    zumu::ScoreSelection(Game);
-    zumu::RemoveSelection(Game);
-    zumu::CloseEmptyColumns(Game);
-    return 1;
-}
+int zumu_select() { return Packed(zumu::SelectAtCursor(Game)); }
 
 // What the page reads back. Board and Marked are [column][row] grids of int.
-int* zumu_board() { return &Game.Board[0][0]; }
+const int* zumu_board() { return &Game.Board[0][0]; }
 const int* zumu_marked() { return &Game.Marked[0][0]; }
 int zumu_link_count() { return Game.LinkCount; }
 int zumu_kind_count(int k) { return k >= 1 && k <= zumu::Kinds ? Game.KindCount[k] : 0; }
 double zumu_score() { return Game.Score; }
 int zumu_end_state() { return Game.EndState; }
-
-// For the tests: a game on the board written at zumu_board's address.
-void zumu_play_laid_board()
+int zumu_playing() { return Game.Playing; }
+int zumu_cursor() { return Game.Cursor.Shown ? Game.Cursor.C * zumu::Rows + Game.Cursor.R : -1; }
+// The cursor's cell as a screen reader says it: UTF-8, ended by a zero byte.
+const char* zumu_cursor_name()
 {
-    for (int& n : Game.KindCount) n = 0;
-    for (const auto& column : Game.Board)
-        for (int k : column) ++Game.KindCount[k];
-    zumu::ClearSelection(Game);
-    Game.Playing = 1;
-    Game.Score = 0.0;
+    Name = zumu::CellName(Game, Game.Cursor.C, Game.Cursor.R);
+    return Name.Utf8;
 }
 
 }  // extern "C"

@@ -59,7 +59,7 @@ OVER = [
     ("#OverEdit2", 202, 160, 212, 33, None),
     ("#OverButton1", 488, 160, 105, 33, "ＯＫ"),
 ]
-TAB_ORDER = ["Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Button2", "Edit6"]
+TAB_ORDER = ["Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Button2", "Edit6", "Image5"]
 
 KIND = {".": 0, "Z": 1, "G": 2, "M": 3, "O": 4}
 
@@ -94,7 +94,7 @@ READ_BOARD = r"""(() => {
     let line = '';
     for (let c = 0; c < 25; ++c) {
       const x = 33 * c, y = 33 * r;
-      const back = at(x + 1, y + 1);
+      const back = at(x + 2, y + 2);  // inside the keyboard cursor's frame
       let glyph = null;
       for (let dy = 3; dy < 30 && !glyph; dy += 2)
         for (let dx = 3; dx < 30 && !glyph; dx += 2) if (at(x + dx, y + dy) !== back) glyph = at(x + dx, y + dy);
@@ -171,6 +171,11 @@ def fields(page):
 
 
 def play(page, kinds):
+    """Starts a game on a laid board. A page's very first pointer movement over
+    the board only arms the preview, so the pointer passes over the board
+    first, while no game runs (where it changes nothing)."""
+    if not page.eval("zumuGame.ready.then(() => zumuGame.rules.zumu_playing() === 1)", await_promise=True):
+        page.move(*cell_point(page, 24, 0))
     page.eval(f"zumuGame.play({json.dumps(kinds)})", await_promise=True)
 
 
@@ -191,13 +196,29 @@ def click_ok(page, selector="#OverButton1"):
     page.click(left + width / 2, top + height / 2)
 
 
+KEYS = {"Tab": ("Tab", 9), "ArrowLeft": ("ArrowLeft", 37), "ArrowUp": ("ArrowUp", 38),
+        "ArrowRight": ("ArrowRight", 39), "ArrowDown": ("ArrowDown", 40), "Home": ("Home", 36), "End": ("End", 35),
+        "PageUp": ("PageUp", 33), "PageDown": ("PageDown", 34), " ": ("Space", 32), "Enter": ("Enter", 13),
+        "F2": ("F2", 113)}
+
+
+def key(page, name, shift=False):
+    """A key pressed and let go, as the keyboard sends it."""
+    code, number = KEYS[name]
+    text = {" ": " ", "Enter": "\r"}.get(name)
+    for kind in ("keyDown", "keyUp"):
+        event = {"type": kind, "key": name, "code": code, "windowsVirtualKeyCode": number,
+                 "modifiers": 8 if shift else 0}
+        if text and kind == "keyDown":
+            event["text"] = text
+        page.send("Input.dispatchKeyEvent", event)
+
+
 def tab_walk(page, count):
     """Where focus goes with each press of Tab."""
     order = []
     for _ in range(count):
-        for kind in ("keyDown", "keyUp"):
-            page.send("Input.dispatchKeyEvent", {"type": kind, "key": "Tab", "code": "Tab",
-                                                 "windowsVirtualKeyCode": 9})
+        key(page, "Tab")
         order.append(page.eval("document.activeElement.id"))
     return order
 
@@ -567,6 +588,157 @@ def case_crisp(s, check):
       }
       return counts; })()""")
     check.eq("fitted: colours per cell", colours, [2] * 8)
+
+
+# The cells that show the keyboard cursor's frame: a black pixel (no tile has
+# one) in the cell's top-left corner.
+READ_FRAMES = r"""(() => {
+  const canvas = document.getElementById('Image5'), k = canvas.width / 825;
+  const copy = document.createElement('canvas'); copy.width = canvas.width; copy.height = canvas.height;
+  const c = copy.getContext('2d', {willReadFrequently: true}); c.drawImage(canvas, 0, 0);
+  const framed = [];
+  for (let col = 0; col < 25; ++col) for (let row = 0; row < 14; ++row) {
+    const d = c.getImageData(Math.round(33 * col * k), Math.round(33 * row * k), 1, 1).data;
+    if (d[0] === 0 && d[1] === 0 && d[2] === 0 && d[3] === 255) framed.push([col, row]);
+  }
+  return framed; })()"""
+
+
+def frame_faults(page, c, r, scale):
+    """What is wrong with the frame of cell (c, r) on the screen: a black ring
+    and a white ring inside it, each one design pixel wide, whole device pixels."""
+    left, top, _, _ = page.box("#Image5")
+    width, height, rows = png.decode(page.screenshot(clip=(left + 33 * c, top + 33 * r, 33, 33)))
+    faults = []
+    for y in range(height):
+        for x in range(width):
+            ring = min(x, y, width - 1 - x, height - 1 - y) // scale
+            want = (0, 0, 0) if ring == 0 else (255, 255, 255) if ring == 1 else None
+            if want and rows[y][x][:3] != want:
+                faults.append((x, y, rows[y][x]))
+    return faults[:5]
+
+
+def board_speech(page):
+    """The board as Chromium's accessibility tree gives it to a screen reader:
+    its role, name, whether it has the focus, and its active cell's name."""
+    page.send("Accessibility.enable")
+    nodes = page.send("Accessibility.getFullAXTree")["nodes"]
+    board = next(n for n in nodes if n.get("name", {}).get("value") == "盤面")
+    props = {p["name"]: p["value"] for p in board.get("properties", [])}
+    active = props.get("activedescendant", {}).get("relatedNodes", [{}])[0].get("backendDOMNodeId")
+    cell = next((n for n in nodes if n.get("backendDOMNodeId") == active), {})
+    return (board["role"]["value"], props.get("focused", {}).get("value", False),
+            cell.get("role", {}).get("value"), cell.get("name", {}).get("value"))
+
+
+def node_named(page, role, name):
+    nodes = page.send("Accessibility.getFullAXTree")["nodes"]
+    return next((n for n in nodes if n.get("role", {}).get("value") == role
+                 and n.get("name", {}).get("value") == name), None)
+
+
+# The same game as GAME, played by keys alone: each key and what shows after
+# it (size field, score, counts, board rows 10-13, the framed cell, what a
+# screen reader hears of the cursor's cell).
+KEY_GAME = [
+    ("Home", ["0", "0", "3", "4", "7", "3"], ["ZGMO", "OMMM", "MZGM", "GZOMG"], [0, 0], "空き、1列 1行"),
+    ("PageDown", ["1", "0", "3", "4", "7", "3"], ["ZGMO", "OMMM", "MZGM", "GZOMG"], [0, 13],
+     "緑のＵ、1列 14行、1 個"),
+    ("ArrowUp", ["1", "0", "3", "4", "7", "3"], ["ZGMO", "OMMM", "MZGM", "GZOMG"], [0, 12], "Ｍ、1列 13行、1 個"),
+    ("ArrowUp", ["1", "0", "3", "4", "7", "3"], ["ZGMO", "OMMM", "MZGM", "GZOMG"], [0, 11],
+     "橙のＵ、1列 12行、1 個"),
+    ("ArrowUp", ["ZUMU!", "0", "3", "4", "7", "3"], ["zgmo", "oMMM", "mZGM", "gZOMG"], [0, 10],
+     "Ｚ、1列 11行、ＺＵＭＵ！"),
+    (" ", ["0", "6400,0000,0000", "2", "2", "5", "1"], ["", "MMM", "ZGM", "ZOMG"], [0, 10], "空き、1列 11行"),
+    ("ArrowDown", ["5", "6400,0000,0000", "2", "2", "5", "1"], ["", "mmm", "ZGm", "ZOmG"], [0, 11],
+     "Ｍ、1列 12行、5 個"),
+    ("Enter", ["0", "6400,0000,2048", "2", "2", "0", "1"], ["", "", "ZG", "ZOG"], [0, 11], "空き、1列 12行"),
+    ("ArrowDown", ["2", "6400,0000,2048", "2", "2", "0", "1"], ["", "", "zG", "zOG"], [0, 12],
+     "Ｚ、1列 13行、2 個"),
+]
+
+
+def case_keyboard(s, check):
+    """A whole game by keys alone: Tab to the board, the cursor and its frame,
+    the preview following it, Space and Enter clearing, what a screen reader
+    hears, the game-over dialog by keys, and F2 for a new game."""
+    page = s.page()
+    page.eval(f"localStorage.removeItem('{RECORD}')")
+    play(page, GAME_BOARD)
+    page.eval("document.getElementById('Button1').focus()")
+    check.eq("the board is Tab's last stop", tab_walk(page, len(TAB_ORDER) - 1), TAB_ORDER[1:])
+    page.eval("document.getElementById('Button1').focus()")
+    key(page, "Tab", shift=True)  # out of the page, to the browser's own controls
+    key(page, "Tab", shift=True)
+    check.eq("Shift+Tab from Start reaches the board next", page.eval("document.activeElement.id"), "Image5")
+    check.eq("the browser's focus ring stays off the board", page.eval(
+        "getComputedStyle(document.getElementById('Image5')).outlineStyle"), "none")
+    for step, (name, want_fields, want_rows, framed, speech) in enumerate(KEY_GAME):
+        key(page, name)
+        rows = page.eval(READ_BOARD)
+        check.eq(f"key {step} {name!r} fields", fields(page), want_fields)
+        check.eq(f"key {step} {name!r} board", rows[10:], want_rows)
+        check.eq(f"key {step} {name!r} frame", page.eval(READ_FRAMES), [framed])
+        check.eq(f"key {step} {name!r} heard", board_speech(page), ("grid", True, "gridcell", speech))
+    check.eq("the frame on the screen", frame_faults(page, 0, 12, 1), [])
+    # The last pair: clearing it leaves no move, and the game ends at once.
+    key(page, " ")
+    page.wait_for("document.getElementById('OverForm').open")
+    check.eq("dialog", dialog_state(page)["headline"], "祝！ 記録更新！")
+    dialog = node_named(page, "dialog", "祝！ 記録更新！")
+    check.true("the dialog is named by its headline", dialog is not None)
+    if dialog:
+        check.eq("the dialog's description", dialog.get("description", {}).get("value"),
+                 "今回のあなたの得点は 6400,0000,2050、これまでの最高得点は 0。最高得点の記録を入れ替えます。")
+        check.eq("the dialog is modal", {p["name"]: p["value"].get("value") for p in dialog["properties"]}.get("modal"),
+                 True)
+    check.eq("focus on OK", page.eval("document.activeElement.id"), "OverButton1")
+    key(page, "Enter")
+    page.wait_for("!document.getElementById('OverForm').open")
+    page.wait_for(f"localStorage.getItem('{RECORD}') !== null")
+    check.eq("record", stored(page), "640000002050.000000")
+    check.eq("focus back on the board", page.eval("document.activeElement.id"), "Image5")
+    # F2 from anywhere: a new game, its cursor's cell previewed at once.
+    page.eval("document.getElementById('Edit1').focus()")
+    key(page, "F2")
+    page.wait_for("document.getElementById('Edit2').value !== '2'")
+    check.eq("F2 deals a new board", sum(int(v) for v in fields(page)[2:]), 350)
+    check.eq("no frame without the focus", page.eval(READ_FRAMES), [])
+    # A pointer movement takes the cursor along: never two previews.
+    page.eval("document.getElementById('Image5').focus()")
+    page.move(*cell_point(page, 7, 3))
+    check.eq("the pointer takes the cursor along", page.eval(READ_FRAMES), [[7, 3]])
+
+
+def case_cursor_crisp(s, check):
+    """The cursor's frame at device scale 1, 2 and 3: a black and a white
+    ring, each one design pixel wide in whole device pixels, in its cell only."""
+    for scale in (1, 2, 3):
+        page = s.page(scale=scale)
+        play(page, board("ZGMO", "OMZZ"))
+        page.eval("document.getElementById('Image5').focus()")
+        key(page, "Home")
+        key(page, "PageDown")
+        check.eq(f"scale {scale}: frame", frame_faults(page, 0, 13, scale), [])
+        left, top, _, _ = page.box("#Image5")
+        width, height, rows = png.decode(page.screenshot(clip=(left + 33, top + 33 * 13, 33, 33)))
+        colours = {rows[y][x][:3] for y in range(height) for x in range(width)}
+        check.eq(f"scale {scale}: the next cell untouched", len(colours), 2)
+        width, height, rows = png.decode(page.screenshot(clip=(left, top, 33, 33)))
+        check.eq(f"scale {scale}: the board's corner untouched by a focus ring",
+                 {rows[y][x][:3] for y in range(height) for x in range(width)}, {(255, 255, 255)})
+
+
+def case_first_move(s, check):
+    """The page's very first pointer movement over the board only arms the
+    preview; the next one previews."""
+    page = s.page()
+    page.eval(f"zumuGame.play({json.dumps(board('GG', 'ZM'))})", await_promise=True)
+    page.move(*cell_point(page, 0, 12))
+    check.eq("first movement", (fields(page)[0], page.eval(READ_BOARD)[12:]), ("0", ["GG", "ZM"]))
+    page.move(*cell_point(page, 1, 12))
+    check.eq("second movement", (fields(page)[0], page.eval(READ_BOARD)[12:]), ("2", ["gg", "ZM"]))
 
 
 def case_score_texts(s, check):
