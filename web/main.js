@@ -70,7 +70,11 @@ window.addEventListener("unhandledrejection", (event) => {
 async function loadRules() {
   const response = await fetch("zumu.wasm");
   if (!response.ok) throw new Error(`zumu.wasm: ${response.status}`);
-  const module = await WebAssembly.compile(await response.arrayBuffer());
+  // Compiled while it downloads where the host says what it is; from its
+  // bytes where the host sends it as something else.
+  const module = response.headers.get("Content-Type") === "application/wasm"
+    ? await WebAssembly.compileStreaming(response)
+    : await WebAssembly.compile(await response.arrayBuffer());
   // The rules call nothing outside; what the C library links in for a fault
   // (abort, exit) stops the call with an error the page reports.
   const imports = {};
@@ -89,12 +93,21 @@ async function loadRules() {
   return rules;
 }
 
-// The same image the legend's style uses, so it is fetched once.
+// The tile strip, fetched once: the head preloads it as an image, this
+// image takes that response, and the legend beside each count is drawn
+// from it as the board is.
 async function loadTiles() {
   const image = new Image();
   image.src = "tiles.png";
   await image.decode();
-  return createImageBitmap(image);
+  const strip = await createImageBitmap(image);
+  document.querySelectorAll(".legend").forEach((legend, i) => {
+    const picture = document.createElement("canvas");
+    picture.width = picture.height = CellSize;
+    picture.getContext("2d").drawImage(strip, (i + 1) * CellSize, 0, CellSize, CellSize, 0, 0, CellSize, CellSize);
+    legend.append(picture);
+  });
+  return strip;
 }
 
 // ---- The board picture and its draw-state ---------------------------------
@@ -326,13 +339,14 @@ OverForm.querySelector(".close").addEventListener("click", () => OverForm.close(
 
 // ---- Start-up --------------------------------------------------------------
 
-const ready = Promise.all([loadRules(), loadTiles(), document.fonts.load('12px "ZumuGothic"')]).then(
-  ([rules, tileStrip]) => {
-    game.rules = rules;
-    tiles = tileStrip;
-    fitWindow();
-    performance.mark("zumu-ready");  // Start answers from here on
-  });
+// Start needs the rules and the tiles, nothing else: the font comes in
+// beside them and the fields' texts show when it is there.
+fitWindow();
+const ready = Promise.all([loadRules(), loadTiles()]).then(([rules, tileStrip]) => {
+  game.rules = rules;
+  tiles = tileStrip;
+  performance.mark("zumu-ready");  // Start answers from here on
+});
 
 $("Button1").addEventListener("click", guarded(async () => {
   await ready;
