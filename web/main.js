@@ -1,7 +1,7 @@
 // The page: the main window's handlers. Pixel -> cell -> rule call -> redraw;
 // every rule runs in the module compiled from rules/ (zumu.wasm).
 import { GroupDigits } from "./score_text.js";
-import { ReadRecord, WriteRecord } from "./record.js";
+import { ReadRecord, SaveRecord, WithRecordLock } from "./record.js";
 
 const Columns = 25;
 const Rows = 14;
@@ -305,6 +305,25 @@ const OverForm = $("OverForm");
 let ended = null;      // { score, scoreText, endState } of the game the dialog shows
 let BestScore = 0;     // the best score as last read
 
+// A beaten record is saved once: as the dialog closes, or sooner, as soon as
+// the page may be lost with the dialog still open (hidden, frozen, left): a
+// page in the background is often discarded without another event, and a
+// closing one gives no time to wait for the lock.
+let due = null;        // { score, saved: null until tried, then true or false, warned }
+
+function saveDue(record) {
+  if (record.saved === null) record.saved = SaveRecord(record.score);
+  return record.saved;
+}
+
+// A failed save is said once: when the dialog closes, or when the page is
+// seen again after it failed in the background, whichever comes first.
+function warnIfFailed(record) {
+  if (record.saved !== false || record.warned) return undefined;
+  record.warned = true;
+  return MessageBox("ファイルが開けず、記録の更新に失敗しました。", "確認", "warning");
+}
+
 function GameOver() {
   const rules = game.rules;
   ended = { score: rules.zumu_score(), scoreText: Edit1.value, endState: rules.zumu_end_state() };
@@ -317,6 +336,7 @@ function GameOver() {
     report = error;  // a damaged record: said once the dialog is up
   }
   const newRecord = ended.score > BestScore;
+  due = newRecord ? { score: ended.score, saved: null, warned: false } : null;
   $("OverLabel1").textContent =
     ended.endState === 0 ? "祝！ 完全制覇達成！" : newRecord ? "祝！ 記録更新！" : "ゲームオーバー";
   $("OverEdit1").value = ended.scoreText;
@@ -328,14 +348,32 @@ function GameOver() {
 }
 
 OverForm.addEventListener("close", guarded(async () => {
-  const result = ended;
   ended = null;
-  if (!result || !(result.score > BestScore)) return;
-  if (!(await WriteRecord(result.score)))
-    await MessageBox("ファイルが開けず、記録の更新に失敗しました。", "確認", "warning");
+  const record = due;
+  if (!record) return;
+  await WithRecordLock(() => saveDue(record));
+  if (due === record) due = null;
+  await warnIfFailed(record);
 }));
 $("OverButton1").addEventListener("click", () => OverForm.close());
 OverForm.querySelector(".close").addEventListener("click", () => OverForm.close());
+
+// Where the page may go without another word. pagehide comes wherever
+// unload would (and an unload listener would keep the page out of the
+// back/forward cache).
+const saveBeforeLoss = guarded(() => {
+  if (due) saveDue(due);
+});
+const warnWhenSeen = guarded(() => {
+  if (due && document.visibilityState === "visible") warnIfFailed(due);
+});
+window.addEventListener("pagehide", saveBeforeLoss);
+document.addEventListener("freeze", saveBeforeLoss);
+document.addEventListener("visibilitychange", () => {
+  if (document.visibilityState === "hidden") saveBeforeLoss();
+  else warnWhenSeen();
+});
+document.addEventListener("resume", warnWhenSeen);
 
 // ---- Start-up --------------------------------------------------------------
 

@@ -79,7 +79,8 @@ class Browser:
                         self.events.append(data)
                     self._cond.notify_all()
 
-    def send(self, method, params=None, session=None, timeout=20):
+    def post(self, method, params=None, session=None):
+        """Sends a command without waiting for its answer (Page.crash has none)."""
         with self._cond:
             self._next += 1
             ident = self._next
@@ -87,6 +88,10 @@ class Browser:
         if session:
             message["sessionId"] = session
         os.write(self._to_chrome, json.dumps(message).encode() + b"\0")
+        return ident
+
+    def send(self, method, params=None, session=None, timeout=20):
+        ident = self.post(method, params, session)
         deadline = time.monotonic() + timeout
         with self._cond:
             while ident not in self._answers:

@@ -435,16 +435,21 @@ def case_two_tabs(s, check):
         s.pages = [p for p in s.pages if p not in pages]
 
 
-def case_storage_refuses(s, check):
-    """Storage full: the record warning, and nothing else changes."""
-    page = s.page()
-    page.eval(f"localStorage.removeItem('{RECORD}')")
-    # Filled to the last byte: pieces of 1 MiB, then ever smaller ones.
-    filled = page.eval("""(() => { let n = 0;
+def fill_storage(page):
+    """Fills the origin's storage to the last byte: pieces of 1 MiB, then ever
+    smaller ones."""
+    return page.eval("""(() => { let n = 0;
         for (const size of [1 << 20, 1 << 14, 1 << 8, 1]) {
           try { for (;;) localStorage.setItem('f' + (n++).toString(36), 'x'.repeat(size)); } catch (e) {}
         }
         return n; })()""")
+
+
+def case_storage_refuses(s, check):
+    """Storage full: the record warning, and nothing else changes."""
+    page = s.page()
+    page.eval(f"localStorage.removeItem('{RECORD}')")
+    filled = fill_storage(page)
     check.true(f"storage filled ({filled} pieces)", filled >= 4)
     play(page, board("GG", "ZM"))
     release_after(page, (0, 12))
@@ -460,6 +465,127 @@ def case_storage_refuses(s, check):
     check.eq("record", stored(page), None)
     check.eq("the game's fields", fields(page), ["1", "2", "1", "0", "1", "0"])
     check.eq("the dialog's best", dialog_state(page)["best"], "0")
+
+
+def end_with_record(page, before):
+    """A game that ends with 64 against a stored record of before (None: no
+    record): the dialog is left open."""
+    if before is None:
+        page.eval(f"localStorage.removeItem('{RECORD}')")
+    else:
+        page.eval(f"localStorage.setItem('{RECORD}', {json.dumps(before)})")
+    play(page, board("GGG", "ZMZ"))
+    release_after(page, (0, 12))
+    page.move(*cell_point(page, 0, 13))
+    page.wait_for("document.getElementById('OverForm').open")
+
+
+def set_hidden(s, page, hidden):
+    """The page's window minimized or shown again: the page is hidden or
+    visible, as when a phone's player switches apps."""
+    window = s.browser.send("Browser.getWindowForTarget", {"targetId": page.target})["windowId"]
+    s.browser.send("Browser.setWindowBounds",
+                   {"windowId": window, "bounds": {"windowState": "minimized" if hidden else "normal"}})
+    page.wait_for(f"document.visibilityState === '{'hidden' if hidden else 'visible'}'")
+
+
+def discard(s, page):
+    """Ends the page's renderer at once: no event reaches the page any more,
+    as when the browser discards a page in the background."""
+    s.browser.post("Page.crash", session=page.session)
+    crashed = s.browser.wait_event(lambda e: e["method"] == "Inspector.targetCrashed"
+                                   and e.get("sessionId") == page.session)
+    s.browser.send("Target.closeTarget", {"targetId": page.target})
+    s.pages.remove(page)
+    return crashed is not None
+
+
+def close_tab(s, page):
+    s.browser.send("Target.closeTarget", {"targetId": page.target})
+    s.browser.wait_event(lambda e: e["method"] == "Target.detachedFromTarget"
+                         and e["params"].get("sessionId") == page.session)
+    s.pages.remove(page)
+    return True
+
+
+def freeze_and_discard(s, page):
+    page.send("Page.setWebLifecycleState", {"state": "frozen"})
+    # A browser discards a frozen page long after it froze; the page's last
+    # writes have left it by then.
+    time.sleep(0.3)
+    return discard(s, page)
+
+
+def hide_and_discard(s, page):
+    set_hidden(s, page, True)
+    time.sleep(0.3)
+    return discard(s, page)
+
+
+def navigate_away(s, page):
+    page.send("Page.navigate", {"url": "about:blank"})
+    page.wait_for("location.href === 'about:blank'")
+    return True
+
+
+# How a page with a beaten record in its open dialog may be lost, the record
+# stored before (None: none), one another tab saves meanwhile, and what a new
+# tab then finds.
+LOSSES = [
+    ("tab closed", close_tab, None, None, "64.000000"),
+    ("page frozen, then discarded", freeze_and_discard, "2.000000", None, "64.000000"),
+    ("page hidden, then discarded", hide_and_discard, None, None, "64.000000"),
+    ("navigated away", navigate_away, "2.000000", None, "64.000000"),
+    ("another tab saved more meanwhile, then tab closed", close_tab, "2.000000", "486.000000", "486.000000"),
+]
+
+
+def case_record_kept(s, check):
+    """A beaten record is in storage however the page with the dialog open is
+    lost; the dialog shows what it always did."""
+    for name, lose, before, meanwhile, after in LOSSES:
+        page = s.page()
+        end_with_record(page, before)
+        state = dialog_state(page)
+        check.eq(f"{name}: the dialog", (state["headline"], state["label4"], state["best"]),
+                 ("祝！ 記録更新！", True, "2" if before else "0"))
+        if meanwhile:
+            page.eval(f"localStorage.setItem('{RECORD}', {json.dumps(meanwhile)})")
+        check.true(f"{name}: the page went", lose(s, page))
+        other = s.page()
+        check.eq(f"{name}: a new tab finds", stored(other), after)
+        s.browser.send("Target.closeTarget", {"targetId": other.target})
+        s.pages.remove(other)
+
+
+def case_record_refused(s, check):
+    """A page hidden with the dialog open, then seen again: a save that failed
+    is said then, once; the dialog and the record are as they were."""
+    page = s.page()
+    for refused in (False, True):
+        name = "storage refuses" if refused else "storage takes it"
+        end_with_record(page, None)
+        if refused:
+            check.true(f"storage filled ({fill_storage(page)} pieces)", stored(page) is None)
+        set_hidden(s, page, True)
+        check.eq(f"{name}: nothing said while hidden", dialog_state(page)["message"], None)
+        set_hidden(s, page, False)
+        try:
+            page.wait_for("document.getElementById('MessageBox').open", timeout=2)
+        except cdp.Error:
+            pass  # none, as it should be where the save went through
+        state = dialog_state(page)
+        check.eq(f"{name}: seen again", (state["open"], state["headline"], state["label4"], state["message"],
+                                         state["caption"]),
+                 (True, "祝！ 記録更新！", True, WARNING if refused else None, "確認" if refused else None))
+        if refused:
+            click_ok(page, "#MessageOK")
+            page.wait_for("!document.getElementById('MessageBox').open")
+        click_ok(page)
+        page.wait_for("!document.getElementById('OverForm').open")
+        time.sleep(0.1)
+        check.eq(f"{name}: said once", dialog_state(page)["message"], None)
+        check.eq(f"{name}: the record", stored(page), None if refused else "64.000000")
 
 
 def case_offline(s, check):
