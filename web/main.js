@@ -120,11 +120,20 @@ let context = null;
 let pixelScale = 1;  // device pixels per design pixel
 let edges = [];      // device-pixel edge of each cell line: edges[i] = round(33 i * scale)
 
+// The window at its design size where it fits, else scaled down: sideways
+// to the whole height the browser gives, upright (a phone held so) to the
+// full width, at the foot of the screen, where a thumb reaches, with a line
+// above it asking to turn the phone. The dialogs are scaled to fit on their own.
 function fitWindow() {
-  const scale = Math.min(1, window.innerWidth / 842, window.innerHeight / 520);
+  const width = window.innerWidth, height = window.innerHeight;
+  const upright = height > width;
+  const scale = Math.min(1, width / 842, upright ? 1 : height / 520);
   form.style.transform = scale < 1 ? `scale(${scale})` : "";
   form.style.marginRight = `${842 * (scale - 1)}px`;
   form.style.marginBottom = `${520 * (scale - 1)}px`;
+  document.documentElement.classList.toggle("upright", upright && scale < 1);
+  const dialogScale = Math.min(1, (width - 16) / 656, (height - 16) / 248);
+  document.documentElement.style.setProperty("--dialog-scale", String(dialogScale));
   boardBox = null;
   const next = (window.devicePixelRatio || 1) * scale;
   if (next === pixelScale && context) return;

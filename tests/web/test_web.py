@@ -140,8 +140,8 @@ class Session:
         self.browser = cdp.Browser()
         self.pages = []
 
-    def page(self, width=900, height=560, scale=1, url=None):
-        page = self.browser.new_page(width, height, scale)
+    def page(self, width=900, height=560, scale=1, url=None, mobile=False):
+        page = self.browser.new_page(width, height, scale, mobile=mobile)
         self.pages.append(page)
         page.navigate(url or self.url)
         return page
@@ -161,8 +161,15 @@ def origin(page):
 
 
 def cell_point(page, c, r):
-    left, top, _, _ = page.box("#Image5")
-    return left + 33 * c + 16, top + 33 * r + 16
+    """The middle of cell (c, r) on the screen, in the window at any scale."""
+    left, top, width, _ = page.box("#Image5")
+    k = width / 825
+    return left + (33 * c + 16) * k, top + (33 * r + 16) * k
+
+
+def centre(page, selector):
+    left, top, width, height = page.box(selector)
+    return left + width / 2, top + height / 2
 
 
 def fields(page):
@@ -652,6 +659,71 @@ def case_touch(s, check):
     check.eq("second tap clears", (fields(page)[:2], page.eval(READ_BOARD)[12:]),
              (["2", "2"], ["..M", "GGM"]))
     check.eq("no scroll", page.eval("[scrollX, scrollY]"), [0, 0])
+
+
+# A phone held upright and sideways (CSS px, device scale 3): the window's
+# scale, and whether the line asking to turn the phone shows.
+PHONES = [
+    ("upright", 390, 844, 390 / 842, True),
+    ("sideways", 844, 390, 390 / 520, False),
+]
+TURN = "駒を大きくするには、端末を横にしてください。"
+
+
+def font_glyphs(build):
+    from fontTools.ttLib import TTFont
+    return set(TTFont(os.path.join(build, "zumu-gothic.woff2")).getBestCmap())
+
+
+def case_phone(s, check):
+    """A touch screen's viewport upright and sideways: the window scaled to
+    the full width at the foot of the screen, or to the whole height; the
+    line asking to turn the phone, in the game's font; a whole game by
+    touch, each button answering the first tap, the dialog inside the screen."""
+    glyphs = font_glyphs(s.build)
+    for name, width, height, scale, turn in PHONES:
+        page = s.page(width, height, scale=3, mobile=True)
+        page.eval(f"localStorage.removeItem('{RECORD}')")
+        left, top, w, h = page.box("#Form1")
+        check.true(f"{name}: scale {w / 842:.4f}, want {scale:.4f}", abs(w / 842 - scale) < 1e-3
+                   and abs(h / 520 - scale) < 1e-3)
+        if turn:
+            check.eq(f"{name}: full width, at the foot", [round(left), round(top + h)], [0, height])
+        else:
+            check.eq(f"{name}: whole height, in the middle", [round(top), round(h), round(2 * left + w)],
+                     [0, height, width])
+        line = page.eval("""(() => { const s = getComputedStyle(document.body, '::before');
+            return [s.content, s.fontFamily, s.display]; })()""")
+        if turn:
+            check.eq(f"{name}: the line", line[0], json.dumps(TURN, ensure_ascii=False))
+            check.true(f"{name}: the line in the game's font: {line[1]}", line[1].split(",")[0].strip('" ') == "ZumuGothic")
+            check.eq(f"{name}: the line's glyphs in the font", [ch for ch in TURN if ord(ch) not in glyphs], [])
+            check.true(f"{name}: the line above the window", page.eval(
+                "document.body.getBoundingClientRect().height") >= height)
+        else:
+            check.eq(f"{name}: no line", line[0], "none")
+        # Start, one tap: a board is dealt.
+        page.tap(*centre(page, "#Button1"))
+        page.wait_for("document.getElementById('Edit2').value !== ''", timeout=5)
+        check.eq(f"{name}: Start on the first tap", sum(int(v) for v in fields(page)[2:]), 350)
+        # A laid board played to its end by taps: a tap previews, a second clears.
+        play(page, board("GGG", "ZMZ"))
+        page.tap(*cell_point(page, 0, 12))
+        page.tap(*cell_point(page, 1, 12))
+        check.eq(f"{name}: cleared", (fields(page)[:2], page.eval(READ_BOARD)[12:]), (["3", "64"], ["", "ZMZ"]))
+        page.tap(*cell_point(page, 0, 13))
+        page.wait_for("document.getElementById('OverForm').open")
+        box = page.box("#OverForm")
+        check.true(f"{name}: the dialog inside the screen: {box}", box[0] >= 0 and box[1] >= 0
+                   and box[0] + box[2] <= width and box[1] + box[3] <= height)
+        check.eq(f"{name}: the dialog", dialog_state(page)["headline"], "祝！ 記録更新！")
+        page.tap(*centre(page, "#OverButton1"))
+        page.wait_for(f"!document.getElementById('OverForm').open && localStorage.getItem('{RECORD}') !== null"
+                      " || new Promise(r => setTimeout(r, 2000))")
+        check.eq(f"{name}: OK on the first tap, the record", (dialog_state(page)["open"], stored(page)),
+                 (False, "64.000000"))
+        check.eq(f"{name}: no scroll, no zoom", page.eval("[scrollX, scrollY, visualViewport.scale]"), [0, 0, 1])
+        page.screenshot(path=os.path.join(tempfile.gettempdir(), f"zumu-phone-{name}.png"))
 
 
 def case_crisp(s, check):
