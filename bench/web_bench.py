@@ -1,12 +1,18 @@
 #!/usr/bin/python3
 """The page in Debian's headless Chromium on 127.0.0.1: what a first visit
-loads, file by file; the cold load to a Start that answers (median of 10
-fresh profiles); script and main-thread time per group-switching pointer
-move (at least 300 moves); and what runs while nothing happens (10 s).
-Usage: bench/web_bench.py BUILD_DIR (as made by scripts/web.sh --build-only)."""
+loads, file by file; the cold load to a Start that answers, side by side with
+a bare page (bench/bare/: one module script setting the same mark), each
+from a fresh profile, taken in turn; script and main-thread time per
+group-switching pointer move (at least 300 moves); and what runs while
+nothing happens (10 s).
+Usage: bench/web_bench.py BUILD_DIR [OTHER_BUILD_DIR ...] [--loads N] [--cold-only]
+(as made by scripts/web.sh --build-only). Other builds join the cold loads
+only, in turn with the first: an A/B in one run."""
 import os
+import shutil
 import statistics
 import sys
+import tempfile
 import threading
 import time
 
@@ -39,13 +45,60 @@ def metrics(page):
     return {m["name"]: m["value"] for m in page.send("Performance.getMetrics")["metrics"]}
 
 
+def cold_loads(browser, urls, count):
+    """Navigation to the zumu-ready mark, in ms, for each page in turn (the
+    first of each round changing), each from a fresh profile: no cache, no
+    service worker, a renderer of its own."""
+    times = {name: [] for name in urls}
+    names = list(urls)
+    for round_ in range(count):
+        for name in names[round_ % len(names):] + names[:round_ % len(names)]:
+            context = browser.send("Target.createBrowserContext")["browserContextId"]
+            page = browser.new_page(900, 560, context=context)
+            page.navigate(urls[name], wait_ready=False)
+            page.wait_for("performance.getEntriesByName('zumu-ready').length > 0", timeout=30)
+            times[name].append(page.eval("performance.getEntriesByName('zumu-ready')[0].startTime"))
+            browser.send("Target.disposeBrowserContext", {"browserContextId": context})
+    return times
+
+
+def report_cold_loads(browser, host, builds, count):
+    urls = {"bare": host + "bare/"}
+    urls.update({folder: host + f"game{i}/" for i, folder in enumerate(builds)})
+    loads = cold_loads(browser, urls, count)
+    bare = statistics.median(loads["bare"])
+    print(f"Cold load to a Start that answers (navigation to the zumu-ready mark), {count} fresh "
+          "profiles each, in turn:")
+    for name, times in loads.items():
+        median = statistics.median(times)
+        print(f"  {name:28} median {median:6.1f} ms (min {min(times):.1f}, max {max(times):.1f})"
+              + (f"  ratio to bare {median / bare:.2f}" if name != "bare" else ""), flush=True)
+
+
 def main():
-    build = sys.argv[1]
-    server = serve.make_server(build)
+    args = sys.argv[1:]
+    count = 10
+    if "--loads" in args:
+        at = args.index("--loads")
+        count = int(args[at + 1])
+        del args[at:at + 2]
+    cold_only = "--cold-only" in args
+    builds = [a for a in args if a != "--cold-only"]
+    build = builds[0]
+    # One server, one origin: the builds and the bare page side by side.
+    root = tempfile.mkdtemp(prefix="zumu-bench-")
+    for i, folder in enumerate(builds):
+        os.symlink(os.path.abspath(folder), os.path.join(root, f"game{i}"))
+    os.symlink(os.path.join(ROOT, "bench", "bare"), os.path.join(root, "bare"))
+    server = serve.make_server(root)
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f"http://127.0.0.1:{server.server_address[1]}/"
+    host = f"http://127.0.0.1:{server.server_address[1]}/"
+    url = host + "game0/"
     browser = cdp.Browser()
     try:
+        if cold_only:
+            report_cold_loads(browser, host, builds, count)
+            return
         # First visit: every response, its size on the wire.
         page = browser.new_page(900, 560)
         page.navigate(url)
@@ -67,16 +120,7 @@ def main():
             print(f"  {name:28} {files[name]:7}  {body[name]:7}")
         print(f"  {'total':28} {sum(files.values()):7}  {sum(body.values()):7}")
 
-        # Cold loads: a fresh profile (browser context) each, no cache, no worker.
-        loads = []
-        for _ in range(10):
-            context = browser.send("Target.createBrowserContext")["browserContextId"]
-            cold = browser.new_page(900, 560, context=context)
-            cold.navigate(url)
-            loads.append(cold.eval("performance.getEntriesByName('zumu-ready')[0].startTime"))
-            browser.send("Target.disposeBrowserContext", {"browserContextId": context})
-        print(f"Cold load to a Start that answers: median {statistics.median(loads):.1f} ms "
-              f"(min {min(loads):.1f}, max {max(loads):.1f}, n={len(loads)})")
+        report_cold_loads(browser, host, builds, count)
 
         # Pointer moves over a dealt board, cell to cell along a row and back:
         # each move lands on another group (or another tile of none).
@@ -128,6 +172,7 @@ def main():
     finally:
         browser.close()
         server.shutdown()
+        shutil.rmtree(root, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -111,6 +111,16 @@ def build_font(out):
         "(and change the url in style.css).\n\n" + FONT_LICENCE.read_text())
 
 
+def without_comments(name, text):
+    """What a player's browser needs of a script or the style sheet: the
+    source without its comment lines (a fifth of the first visit's bytes)."""
+    if name.endswith(".js"):
+        return "".join(line for line in text.splitlines(True) if not line.lstrip().startswith("//"))
+    if name.endswith(".css"):
+        return re.sub(r"[ \t]*/\*.*?\*/[ \t]*\n?", "", text, flags=re.S)
+    return text
+
+
 def main():
     out = Path(sys.argv[1]).resolve()
     if out.exists():
@@ -120,7 +130,7 @@ def main():
     build_images(out)
     build_font(out)
     for name in COPIED:
-        shutil.copy(WEB / name, out / name)
+        (out / name).write_text(without_comments(name, (WEB / name).read_text()))
     files = sorted(p.name for p in out.iterdir() if p.is_file())
     digest = hashlib.sha256()
     for name in files:

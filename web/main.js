@@ -1,7 +1,7 @@
 // The page: the main window's handlers. Pixel -> cell -> rule call -> redraw;
 // every rule runs in the module compiled from rules/ (zumu.wasm).
 import { GroupDigits } from "./score_text.js";
-import { ReadRecord, WriteRecord } from "./record.js";
+import { ReadRecord, SaveRecord, WithRecordLock } from "./record.js";
 
 const Columns = 25;
 const Rows = 14;
@@ -70,7 +70,11 @@ window.addEventListener("unhandledrejection", (event) => {
 async function loadRules() {
   const response = await fetch("zumu.wasm");
   if (!response.ok) throw new Error(`zumu.wasm: ${response.status}`);
-  const module = await WebAssembly.compile(await response.arrayBuffer());
+  // Compiled while it downloads where the host says what it is; from its
+  // bytes where the host sends it as something else.
+  const module = response.headers.get("Content-Type") === "application/wasm"
+    ? await WebAssembly.compileStreaming(response)
+    : await WebAssembly.compile(await response.arrayBuffer());
   // The rules call nothing outside; what the C library links in for a fault
   // (abort, exit) stops the call with an error the page reports.
   const imports = {};
@@ -89,12 +93,21 @@ async function loadRules() {
   return rules;
 }
 
-// The same image the legend's style uses, so it is fetched once.
+// The tile strip, fetched once: the head preloads it as an image, this
+// image takes that response, and the legend beside each count is drawn
+// from it as the board is.
 async function loadTiles() {
   const image = new Image();
   image.src = "tiles.png";
   await image.decode();
-  return createImageBitmap(image);
+  const strip = await createImageBitmap(image);
+  document.querySelectorAll(".legend").forEach((legend, i) => {
+    const picture = document.createElement("canvas");
+    picture.width = picture.height = CellSize;
+    picture.getContext("2d").drawImage(strip, (i + 1) * CellSize, 0, CellSize, CellSize, 0, 0, CellSize, CellSize);
+    legend.append(picture);
+  });
+  return strip;
 }
 
 // ---- The board picture and its draw-state ---------------------------------
@@ -107,11 +120,20 @@ let context = null;
 let pixelScale = 1;  // device pixels per design pixel
 let edges = [];      // device-pixel edge of each cell line: edges[i] = round(33 i * scale)
 
+// The window at its design size where it fits, else scaled down: sideways
+// to the whole height the browser gives, upright (a phone held so) to the
+// full width, at the foot of the screen, where a thumb reaches, with a line
+// above it asking to turn the phone. The dialogs are scaled to fit on their own.
 function fitWindow() {
-  const scale = Math.min(1, window.innerWidth / 842, window.innerHeight / 520);
+  const width = window.innerWidth, height = window.innerHeight;
+  const upright = height > width;
+  const scale = Math.min(1, width / 842, upright ? 1 : height / 520);
   form.style.transform = scale < 1 ? `scale(${scale})` : "";
   form.style.marginRight = `${842 * (scale - 1)}px`;
   form.style.marginBottom = `${520 * (scale - 1)}px`;
+  document.documentElement.classList.toggle("upright", upright && scale < 1);
+  const dialogScale = Math.min(1, (width - 16) / 656, (height - 16) / 248);
+  document.documentElement.style.setProperty("--dialog-scale", String(dialogScale));
   boardBox = null;
   const next = (window.devicePixelRatio || 1) * scale;
   if (next === pixelScale && context) return;
@@ -370,6 +392,25 @@ const OverForm = $("OverForm");
 let ended = null;      // { score, scoreText, endState } of the game the dialog shows
 let BestScore = 0;     // the best score as last read
 
+// A beaten record is saved once: as the dialog closes, or sooner, as soon as
+// the page may be lost with the dialog still open (hidden, frozen, left): a
+// page in the background is often discarded without another event, and a
+// closing one gives no time to wait for the lock.
+let due = null;        // { score, saved: null until tried, then true or false, warned }
+
+function saveDue(record) {
+  if (record.saved === null) record.saved = SaveRecord(record.score);
+  return record.saved;
+}
+
+// A failed save is said once: when the dialog closes, or when the page is
+// seen again after it failed in the background, whichever comes first.
+function warnIfFailed(record) {
+  if (record.saved !== false || record.warned) return undefined;
+  record.warned = true;
+  return MessageBox("ファイルが開けず、記録の更新に失敗しました。", "確認", "warning");
+}
+
 function GameOver() {
   const rules = game.rules;
   ended = { score: rules.zumu_score(), scoreText: Edit1.value, endState: rules.zumu_end_state() };
@@ -382,6 +423,7 @@ function GameOver() {
     report = error;  // a damaged record: said once the dialog is up
   }
   const newRecord = ended.score > BestScore;
+  due = newRecord ? { score: ended.score, saved: null, warned: false } : null;
   $("OverLabel1").textContent =
     ended.endState === 0 ? "祝！ 完全制覇達成！" : newRecord ? "祝！ 記録更新！" : "ゲームオーバー";
   $("OverEdit1").value = ended.scoreText;
@@ -396,24 +438,43 @@ function GameOver() {
 }
 
 OverForm.addEventListener("close", guarded(async () => {
-  const result = ended;
   ended = null;
-  if (!result || !(result.score > BestScore)) return;
-  if (!(await WriteRecord(result.score)))
-    await MessageBox("ファイルが開けず、記録の更新に失敗しました。", "確認", "warning");
+  const record = due;
+  if (!record) return;
+  await WithRecordLock(() => saveDue(record));
+  if (due === record) due = null;
+  await warnIfFailed(record);
 }));
 $("OverButton1").addEventListener("click", () => OverForm.close());
 OverForm.querySelector(".close").addEventListener("click", () => OverForm.close());
 
+// Where the page may go without another word. pagehide comes wherever
+// unload would (and an unload listener would keep the page out of the
+// back/forward cache).
+const saveBeforeLoss = guarded(() => {
+  if (due) saveDue(due);
+});
+const warnWhenSeen = guarded(() => {
+  if (due && document.visibilityState === "visible") warnIfFailed(due);
+});
+window.addEventListener("pagehide", saveBeforeLoss);
+document.addEventListener("freeze", saveBeforeLoss);
+document.addEventListener("visibilitychange", () => {
+  if (document.visibilityState === "hidden") saveBeforeLoss();
+  else warnWhenSeen();
+});
+document.addEventListener("resume", warnWhenSeen);
+
 // ---- Start-up --------------------------------------------------------------
 
-const ready = Promise.all([loadRules(), loadTiles(), document.fonts.load('12px "ZumuGothic"')]).then(
-  ([rules, tileStrip]) => {
-    game.rules = rules;
-    tiles = tileStrip;
-    fitWindow();
-    performance.mark("zumu-ready");  // Start answers from here on
-  });
+// Start needs the rules and the tiles, nothing else: the font comes in
+// beside them and the fields' texts show when it is there.
+fitWindow();
+const ready = Promise.all([loadRules(), loadTiles()]).then(([rules, tileStrip]) => {
+  game.rules = rules;
+  tiles = tileStrip;
+  performance.mark("zumu-ready");  // Start answers from here on
+});
 
 $("Button1").addEventListener("click", guarded(async () => {
   await ready;

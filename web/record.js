@@ -58,35 +58,39 @@ export function ReadRecord() {
   return { read: true, best: ReadRecordText(text) };
 }
 
-// Stores score unless the record already holds as much. Two pages ending at
-// once take turns under a lock and look again under it, so the higher score
-// stays. Resolves true when the record holds at least score.
-export async function WriteRecord(score) {
-  const save = () => {
-    const text = storedText();
-    if (text !== null) {
-      try {
-        if (ReadRecordText(text) >= score) return true;
-      } catch (e) {
-        if (!(e instanceof EConvertError)) throw e;  // no number: replaced
-      }
-    } else if (score <= 0) {
-      return true;
-    }
+// Stores score unless the record already holds as much (a second look, just
+// before writing), and checks what was written. True when the record holds
+// at least score. Synchronous, so it also serves a page that is going away.
+export function SaveRecord(score) {
+  const text = storedText();
+  if (text !== null) {
     try {
-      window.localStorage.setItem(RecordName, FormatRecord(score));
-      return window.localStorage.getItem(RecordName) === FormatRecord(score);
-    } catch {
-      return false;
+      if (ReadRecordText(text) >= score) return true;
+    } catch (e) {
+      if (!(e instanceof EConvertError)) throw e;  // no number: replaced
     }
-  };
+  } else if (score <= 0) {
+    return true;
+  }
   let saved;
   try {
-    saved = navigator.locks ? await navigator.locks.request(RecordName, save) : save();
+    window.localStorage.setItem(RecordName, FormatRecord(score));
+    saved = window.localStorage.getItem(RecordName) === FormatRecord(score);
   } catch {
-    saved = save();  // no lock to be had here (an insecure page): the second look alone
+    saved = false;
   }
   // Ask that the record be kept when the browser clears storage to make room.
   if (saved && navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
   return saved;
+}
+
+// Runs save (a SaveRecord) under the record's lock: two pages ending at
+// once take turns, and the second looks again under it, so the higher score
+// stays. Resolves to what save returns.
+export async function WithRecordLock(save) {
+  try {
+    return navigator.locks ? await navigator.locks.request(RecordName, save) : save();
+  } catch {
+    return save();  // no lock to be had here (an insecure page): the second look alone
+  }
 }

@@ -79,7 +79,8 @@ class Browser:
                         self.events.append(data)
                     self._cond.notify_all()
 
-    def send(self, method, params=None, session=None, timeout=20):
+    def post(self, method, params=None, session=None):
+        """Sends a command without waiting for its answer (Page.crash has none)."""
         with self._cond:
             self._next += 1
             ident = self._next
@@ -87,6 +88,10 @@ class Browser:
         if session:
             message["sessionId"] = session
         os.write(self._to_chrome, json.dumps(message).encode() + b"\0")
+        return ident
+
+    def send(self, method, params=None, session=None, timeout=20):
+        ident = self.post(method, params, session)
         deadline = time.monotonic() + timeout
         with self._cond:
             while ident not in self._answers:
@@ -113,7 +118,7 @@ class Browser:
                     return None
                 self._cond.wait(left)
 
-    def new_page(self, width=1000, height=700, scale=1, context=None):
+    def new_page(self, width=1000, height=700, scale=1, context=None, mobile=False):
         # A window of its own: a tab in the background gets no frames, and
         # input sent to it waits for one.
         params = {"url": "about:blank", "newWindow": True}
@@ -121,7 +126,7 @@ class Browser:
             params["browserContextId"] = context
         target = self.send("Target.createTarget", params)["targetId"]
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
-        return Page(self, target, session, width, height, scale)
+        return Page(self, target, session, width, height, scale, mobile)
 
     def close(self):
         try:
@@ -138,12 +143,16 @@ class Browser:
 
 
 class Page:
-    def __init__(self, browser, target, session, width, height, scale):
+    def __init__(self, browser, target, session, width, height, scale, mobile=False):
         self.browser, self.target, self.session = browser, target, session
         for domain in ("Page", "Runtime", "Log", "Network"):
             self.send(f"{domain}.enable")
+        # mobile: a phone's viewport (the page's viewport tag counts) and a
+        # touch screen as its only pointer.
         self.send("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
+                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
+        if mobile:
+            self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
     def send(self, method, params=None, timeout=20):
         return self.browser.send(method, params, self.session, timeout)

@@ -140,8 +140,8 @@ class Session:
         self.browser = cdp.Browser()
         self.pages = []
 
-    def page(self, width=900, height=560, scale=1, url=None):
-        page = self.browser.new_page(width, height, scale)
+    def page(self, width=900, height=560, scale=1, url=None, mobile=False):
+        page = self.browser.new_page(width, height, scale, mobile=mobile)
         self.pages.append(page)
         page.navigate(url or self.url)
         return page
@@ -161,8 +161,15 @@ def origin(page):
 
 
 def cell_point(page, c, r):
-    left, top, _, _ = page.box("#Image5")
-    return left + 33 * c + 16, top + 33 * r + 16
+    """The middle of cell (c, r) on the screen, in the window at any scale."""
+    left, top, width, _ = page.box("#Image5")
+    k = width / 825
+    return left + (33 * c + 16) * k, top + (33 * r + 16) * k
+
+
+def centre(page, selector):
+    left, top, width, height = page.box(selector)
+    return left + width / 2, top + height / 2
 
 
 def fields(page):
@@ -456,16 +463,21 @@ def case_two_tabs(s, check):
         s.pages = [p for p in s.pages if p not in pages]
 
 
-def case_storage_refuses(s, check):
-    """Storage full: the record warning, and nothing else changes."""
-    page = s.page()
-    page.eval(f"localStorage.removeItem('{RECORD}')")
-    # Filled to the last byte: pieces of 1 MiB, then ever smaller ones.
-    filled = page.eval("""(() => { let n = 0;
+def fill_storage(page):
+    """Fills the origin's storage to the last byte: pieces of 1 MiB, then ever
+    smaller ones."""
+    return page.eval("""(() => { let n = 0;
         for (const size of [1 << 20, 1 << 14, 1 << 8, 1]) {
           try { for (;;) localStorage.setItem('f' + (n++).toString(36), 'x'.repeat(size)); } catch (e) {}
         }
         return n; })()""")
+
+
+def case_storage_refuses(s, check):
+    """Storage full: the record warning, and nothing else changes."""
+    page = s.page()
+    page.eval(f"localStorage.removeItem('{RECORD}')")
+    filled = fill_storage(page)
     check.true(f"storage filled ({filled} pieces)", filled >= 4)
     play(page, board("GG", "ZM"))
     release_after(page, (0, 12))
@@ -481,6 +493,127 @@ def case_storage_refuses(s, check):
     check.eq("record", stored(page), None)
     check.eq("the game's fields", fields(page), ["1", "2", "1", "0", "1", "0"])
     check.eq("the dialog's best", dialog_state(page)["best"], "0")
+
+
+def end_with_record(page, before):
+    """A game that ends with 64 against a stored record of before (None: no
+    record): the dialog is left open."""
+    if before is None:
+        page.eval(f"localStorage.removeItem('{RECORD}')")
+    else:
+        page.eval(f"localStorage.setItem('{RECORD}', {json.dumps(before)})")
+    play(page, board("GGG", "ZMZ"))
+    release_after(page, (0, 12))
+    page.move(*cell_point(page, 0, 13))
+    page.wait_for("document.getElementById('OverForm').open")
+
+
+def set_hidden(s, page, hidden):
+    """The page's window minimized or shown again: the page is hidden or
+    visible, as when a phone's player switches apps."""
+    window = s.browser.send("Browser.getWindowForTarget", {"targetId": page.target})["windowId"]
+    s.browser.send("Browser.setWindowBounds",
+                   {"windowId": window, "bounds": {"windowState": "minimized" if hidden else "normal"}})
+    page.wait_for(f"document.visibilityState === '{'hidden' if hidden else 'visible'}'")
+
+
+def discard(s, page):
+    """Ends the page's renderer at once: no event reaches the page any more,
+    as when the browser discards a page in the background."""
+    s.browser.post("Page.crash", session=page.session)
+    crashed = s.browser.wait_event(lambda e: e["method"] == "Inspector.targetCrashed"
+                                   and e.get("sessionId") == page.session)
+    s.browser.send("Target.closeTarget", {"targetId": page.target})
+    s.pages.remove(page)
+    return crashed is not None
+
+
+def close_tab(s, page):
+    s.browser.send("Target.closeTarget", {"targetId": page.target})
+    s.browser.wait_event(lambda e: e["method"] == "Target.detachedFromTarget"
+                         and e["params"].get("sessionId") == page.session)
+    s.pages.remove(page)
+    return True
+
+
+def freeze_and_discard(s, page):
+    page.send("Page.setWebLifecycleState", {"state": "frozen"})
+    # A browser discards a frozen page long after it froze; the page's last
+    # writes have left it by then.
+    time.sleep(0.3)
+    return discard(s, page)
+
+
+def hide_and_discard(s, page):
+    set_hidden(s, page, True)
+    time.sleep(0.3)
+    return discard(s, page)
+
+
+def navigate_away(s, page):
+    page.send("Page.navigate", {"url": "about:blank"})
+    page.wait_for("location.href === 'about:blank'")
+    return True
+
+
+# How a page with a beaten record in its open dialog may be lost, the record
+# stored before (None: none), one another tab saves meanwhile, and what a new
+# tab then finds.
+LOSSES = [
+    ("tab closed", close_tab, None, None, "64.000000"),
+    ("page frozen, then discarded", freeze_and_discard, "2.000000", None, "64.000000"),
+    ("page hidden, then discarded", hide_and_discard, None, None, "64.000000"),
+    ("navigated away", navigate_away, "2.000000", None, "64.000000"),
+    ("another tab saved more meanwhile, then tab closed", close_tab, "2.000000", "486.000000", "486.000000"),
+]
+
+
+def case_record_kept(s, check):
+    """A beaten record is in storage however the page with the dialog open is
+    lost; the dialog shows what it always did."""
+    for name, lose, before, meanwhile, after in LOSSES:
+        page = s.page()
+        end_with_record(page, before)
+        state = dialog_state(page)
+        check.eq(f"{name}: the dialog", (state["headline"], state["label4"], state["best"]),
+                 ("祝！ 記録更新！", True, "2" if before else "0"))
+        if meanwhile:
+            page.eval(f"localStorage.setItem('{RECORD}', {json.dumps(meanwhile)})")
+        check.true(f"{name}: the page went", lose(s, page))
+        other = s.page()
+        check.eq(f"{name}: a new tab finds", stored(other), after)
+        s.browser.send("Target.closeTarget", {"targetId": other.target})
+        s.pages.remove(other)
+
+
+def case_record_refused(s, check):
+    """A page hidden with the dialog open, then seen again: a save that failed
+    is said then, once; the dialog and the record are as they were."""
+    page = s.page()
+    for refused in (False, True):
+        name = "storage refuses" if refused else "storage takes it"
+        end_with_record(page, None)
+        if refused:
+            check.true(f"storage filled ({fill_storage(page)} pieces)", stored(page) is None)
+        set_hidden(s, page, True)
+        check.eq(f"{name}: nothing said while hidden", dialog_state(page)["message"], None)
+        set_hidden(s, page, False)
+        try:
+            page.wait_for("document.getElementById('MessageBox').open", timeout=2)
+        except cdp.Error:
+            pass  # none, as it should be where the save went through
+        state = dialog_state(page)
+        check.eq(f"{name}: seen again", (state["open"], state["headline"], state["label4"], state["message"],
+                                         state["caption"]),
+                 (True, "祝！ 記録更新！", True, WARNING if refused else None, "確認" if refused else None))
+        if refused:
+            click_ok(page, "#MessageOK")
+            page.wait_for("!document.getElementById('MessageBox').open")
+        click_ok(page)
+        page.wait_for("!document.getElementById('OverForm').open")
+        time.sleep(0.1)
+        check.eq(f"{name}: said once", dialog_state(page)["message"], None)
+        check.eq(f"{name}: the record", stored(page), None if refused else "64.000000")
 
 
 def case_offline(s, check):
@@ -547,6 +680,71 @@ def case_touch(s, check):
     check.eq("second tap clears", (fields(page)[:2], page.eval(READ_BOARD)[12:]),
              (["2", "2"], ["..M", "GGM"]))
     check.eq("no scroll", page.eval("[scrollX, scrollY]"), [0, 0])
+
+
+# A phone held upright and sideways (CSS px, device scale 3): the window's
+# scale, and whether the line asking to turn the phone shows.
+PHONES = [
+    ("upright", 390, 844, 390 / 842, True),
+    ("sideways", 844, 390, 390 / 520, False),
+]
+TURN = "駒を大きくするには、端末を横にしてください。"
+
+
+def font_glyphs(build):
+    from fontTools.ttLib import TTFont
+    return set(TTFont(os.path.join(build, "zumu-gothic.woff2")).getBestCmap())
+
+
+def case_phone(s, check):
+    """A touch screen's viewport upright and sideways: the window scaled to
+    the full width at the foot of the screen, or to the whole height; the
+    line asking to turn the phone, in the game's font; a whole game by
+    touch, each button answering the first tap, the dialog inside the screen."""
+    glyphs = font_glyphs(s.build)
+    for name, width, height, scale, turn in PHONES:
+        page = s.page(width, height, scale=3, mobile=True)
+        page.eval(f"localStorage.removeItem('{RECORD}')")
+        left, top, w, h = page.box("#Form1")
+        check.true(f"{name}: scale {w / 842:.4f}, want {scale:.4f}", abs(w / 842 - scale) < 1e-3
+                   and abs(h / 520 - scale) < 1e-3)
+        if turn:
+            check.eq(f"{name}: full width, at the foot", [round(left), round(top + h)], [0, height])
+        else:
+            check.eq(f"{name}: whole height, in the middle", [round(top), round(h), round(2 * left + w)],
+                     [0, height, width])
+        line = page.eval("""(() => { const s = getComputedStyle(document.body, '::before');
+            return [s.content, s.fontFamily, s.display]; })()""")
+        if turn:
+            check.eq(f"{name}: the line", line[0], json.dumps(TURN, ensure_ascii=False))
+            check.true(f"{name}: the line in the game's font: {line[1]}", line[1].split(",")[0].strip('" ') == "ZumuGothic")
+            check.eq(f"{name}: the line's glyphs in the font", [ch for ch in TURN if ord(ch) not in glyphs], [])
+            check.true(f"{name}: the line above the window", page.eval(
+                "document.body.getBoundingClientRect().height") >= height)
+        else:
+            check.eq(f"{name}: no line", line[0], "none")
+        # Start, one tap: a board is dealt.
+        page.tap(*centre(page, "#Button1"))
+        page.wait_for("document.getElementById('Edit2').value !== ''", timeout=5)
+        check.eq(f"{name}: Start on the first tap", sum(int(v) for v in fields(page)[2:]), 350)
+        # A laid board played to its end by taps: a tap previews, a second clears.
+        play(page, board("GGG", "ZMZ"))
+        page.tap(*cell_point(page, 0, 12))
+        page.tap(*cell_point(page, 1, 12))
+        check.eq(f"{name}: cleared", (fields(page)[:2], page.eval(READ_BOARD)[12:]), (["3", "64"], ["", "ZMZ"]))
+        page.tap(*cell_point(page, 0, 13))
+        page.wait_for("document.getElementById('OverForm').open")
+        box = page.box("#OverForm")
+        check.true(f"{name}: the dialog inside the screen: {box}", box[0] >= 0 and box[1] >= 0
+                   and box[0] + box[2] <= width and box[1] + box[3] <= height)
+        check.eq(f"{name}: the dialog", dialog_state(page)["headline"], "祝！ 記録更新！")
+        page.tap(*centre(page, "#OverButton1"))
+        page.wait_for(f"!document.getElementById('OverForm').open && localStorage.getItem('{RECORD}') !== null"
+                      " || new Promise(r => setTimeout(r, 2000))")
+        check.eq(f"{name}: OK on the first tap, the record", (dialog_state(page)["open"], stored(page)),
+                 (False, "64.000000"))
+        check.eq(f"{name}: no scroll, no zoom", page.eval("[scrollX, scrollY, visualViewport.scale]"), [0, 0, 1])
+        page.screenshot(path=os.path.join(tempfile.gettempdir(), f"zumu-phone-{name}.png"))
 
 
 def case_crisp(s, check):
