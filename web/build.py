@@ -87,7 +87,8 @@ def build_font(out):
     text = "".join(chr(c) for c in range(0x20, 0x7F))
     for name in COPIED:
         if name.endswith((".html", ".js", ".css")):
-            text += (WEB / name).read_text()
+            # What only a screen reader gets is never drawn.
+            text += re.sub(r'aria-label="[^"]*"', "", (WEB / name).read_text())
     glyphs = "".join(sorted(set(ch for ch in text if ord(ch) >= 0x20)))
     options = subset.Options()
     options.flavor = "woff2"
