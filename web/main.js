@@ -93,14 +93,13 @@ async function loadRules() {
   return rules;
 }
 
-// The tile strip, fetched once: the head preloads it as an image, this
-// image takes that response, and the legend beside each count is drawn
+// The tile strip, fetched once (the head preloads it for this fetch) and
+// decoded away from the page's thread; the legend beside each count is drawn
 // from it as the board is.
 async function loadTiles() {
-  const image = new Image();
-  image.src = "tiles.png";
-  await image.decode();
-  const strip = await createImageBitmap(image);
+  const response = await fetch("tiles.png");
+  if (!response.ok) throw new Error(`tiles.png: ${response.status}`);
+  const strip = await createImageBitmap(await response.blob());
   document.querySelectorAll(".legend").forEach((legend, i) => {
     const picture = document.createElement("canvas");
     picture.width = picture.height = CellSize;
@@ -469,8 +468,9 @@ document.addEventListener("resume", warnWhenSeen);
 
 // Start needs the rules and the tiles, nothing else: the font comes in
 // beside them and the fields' texts show when it is there.
+const loading = [loadRules(), loadTiles()];  // before the first layout, which takes a while
 fitWindow();
-const ready = Promise.all([loadRules(), loadTiles()]).then(([rules, tileStrip]) => {
+const ready = Promise.all(loading).then(([rules, tileStrip]) => {
   game.rules = rules;
   tiles = tileStrip;
   performance.mark("zumu-ready");  // Start answers from here on
