@@ -182,6 +182,18 @@ class Game:
         inner = self.cell_pixels(self.board_shot(), *cell, inset=4)
         return inner != self.unlit[self.look[cell]]
 
+    def framed(self, cell, wait_s=30.0):
+        """Whether the cell shows the cursor frame (a black line, then a white
+        one, at its left edge), waiting for it a while."""
+        deadline = time.monotonic() + wait_s
+        while True:
+            row = self.cell_pixels(self.board_shot(), *cell)[16 * CELL * 3:]
+            if row[:6] == b"\0\0\0\xff\xff\xff":
+                return True
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.2)
+
     def read_board(self):
         """Kinds from the screenshot: cells with the same pixels hold the same tile."""
         shot = self.board_shot()
@@ -349,12 +361,11 @@ def main():
         for part in ("pointer", "keys", "pointer_focused"):
             if part == "keys":
                 # Start has the focus (it was clicked); the board is one Shift+Tab away.
-                cursor = last["cell"]
-                game.send(["key", "shift+Tab"], lit_cell=cursor)
-                shot = game.board_shot()
-                ring = Game.cell_pixels(shot, *cursor)
-                if ring[16 * CELL * 3:16 * CELL * 3 + 6] != b"\0\0\0\xff\xff\xff":
-                    sys.exit("cursor_icount.py: Shift+Tab from Start did not show the cursor frame on the board")
+                game.send(["key", "shift+Tab"], lit_cell=last["cell"])
+                if not game.framed(last["cell"]):
+                    subprocess.run(["import", "-window", "root", os.path.join(out, "no-frame.png")], env=env)
+                    sys.exit(f"cursor_icount.py: Shift+Tab from Start did not frame the cursor's cell "
+                             f"{last['cell']} (see no-frame.png)")
                 emit("board_focused_by", "shift+Tab")
             # Unmeasured steps first, so that what the first step of a kind
             # does once (a key map read, a cache filled) stays out of the count.
