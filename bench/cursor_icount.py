@@ -29,8 +29,11 @@ accessibility stays inactive. The dumps' self cost in functions named
 Accessib*, QSpi* or AtSpi*, and the inclusive cost of the calls to
 Accessibility::Changed, show what the accessibility code adds to a step.
 
-Prints key=value lines (also OUT/results.txt); OUT/profile.txt has the top
-functions per part. Needs Xvfb, xdotool, valgrind and ImageMagick's import.
+Prints key=value lines (also OUT/results.txt): per part the median, 5 %
+trimmed mean and batch mean per input, the accessibility share, and where an
+input's instructions go (*_incl_*: inclusive cost per input of Qt's delivery
+of the event, its shortcut map, the game's Show, the board's paint, the
+cursor frame's rings). OUT/profile.txt has the top functions per part. Needs Xvfb, xdotool, valgrind and ImageMagick's import.
 """
 import argparse
 import collections
