@@ -20,6 +20,7 @@ packages=(
   emscripten              # the rules compiled to WebAssembly for the page (web/)
   python3-fonttools python3-brotli  # the page's font subset, as woff2
   chromium                # the page's tests, headless
+  valgrind                # the benchmarks' instruction counts
 )
 
 missing=()
