@@ -78,21 +78,6 @@ void TImage::CopyRect(QPoint dest, const TImage& source, const QRect& src)
     update(target);
 }
 
-namespace {
-
-// A ring one pixel wide just inside rect, in whole pixels, so that it stays
-// crisp at any whole scale.
-void FillRing(QPainter& painter, const QRect& rect, const QColor& colour)
-{
-    const int x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
-    painter.fillRect(x, y, w, 1, colour);
-    painter.fillRect(x, y + h - 1, w, 1, colour);
-    painter.fillRect(x, y + 1, 1, h - 2, colour);
-    painter.fillRect(x + w - 1, y + 1, 1, h - 2, colour);
-}
-
-}  // namespace
-
 void TImage::paintEvent(QPaintEvent* event)
 {
     if (canvas_.isNull()) return;  // never drawn on: show nothing
@@ -107,19 +92,6 @@ void TImage::paintEvent(QPaintEvent* event)
         if (region.rectCount() > 1) painter.setClipRect(area);
         painter.drawImage(area, canvas_, area);
     }
-    if (!frame_.isEmpty() && region.intersects(frame_)) {
-        painter.setClipRegion(region);
-        FillRing(painter, frame_, Qt::black);
-        FillRing(painter, frame_.adjusted(1, 1, -1, -1), Qt::white);
-    }
-}
-
-void TImage::SetFocusFrame(const QRect& rect)
-{
-    if (rect == frame_) return;
-    update(frame_);
-    frame_ = rect;
-    update(frame_);
 }
 
 namespace {
@@ -150,10 +122,21 @@ void TImage::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
     emit KeyDown(event->key(), event->modifiers(), handled);
+    handledKey_ = handled ? event->key() : 0;
     if (handled)
         event->accept();
     else
         QWidget::keyPressEvent(event);
+}
+
+// The release of a key the handler took is ours too: no need to offer it to
+// every window around.
+void TImage::keyReleaseEvent(QKeyEvent* event)
+{
+    if (handledKey_ != 0 && event->key() == handledKey_)
+        event->accept();
+    else
+        QWidget::keyReleaseEvent(event);
 }
 
 void TImage::focusInEvent(QFocusEvent* event)

@@ -33,12 +33,6 @@ public:
     // dest, clipped to both pictures; repaints what it covered.
     void CopyRect(QPoint dest, const TImage& source, const QRect& src);
 
-    // The keyboard focus indicator: a frame drawn over the picture just
-    // inside rect (a black line, a white one inside it, so that it shows on
-    // any picture), not on the canvas. An empty rect shows none.
-    void SetFocusFrame(const QRect& rect);
-    const QRect& FocusFrame() const { return frame_; }
-
 signals:
     void MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
     void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
@@ -53,10 +47,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QImage canvas_;
-    QRect frame_;
+    int handledKey_ = 0;  // the last key a KeyDown handler took
 };

@@ -170,7 +170,6 @@ TEST(KeyboardBeforeStart, NoFrameOnABlankBoard)
     board->setFocus(Qt::TabFocusReason);
     QTest::keyClick(board, Qt::Key_Up);
     EXPECT_FALSE(board->HasCanvas());
-    EXPECT_TRUE(board->FocusFrame().isEmpty());
     EXPECT_EQ(form.Game.Cursor.R, zumu::Rows - 2);
 }
 

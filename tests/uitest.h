@@ -28,6 +28,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -84,9 +85,24 @@ inline bool CellEquals(const QImage& canvas, int c, int r, const TImage* tile)
            tile->Picture().copy(0, 0, CellSize, CellSize);
 }
 
+// The same, with the keyboard cursor's frame just inside the cell's edge: a
+// black ring and a white one inside it, over the tile.
+inline bool FramedCellEquals(const QImage& canvas, int c, int r, const TImage* tile)
+{
+    const QImage cell = canvas.copy(c * CellSize, r * CellSize, CellSize, CellSize);
+    for (int y = 0; y < CellSize; ++y)
+        for (int x = 0; x < CellSize; ++x) {
+            const int ring = std::min({x, y, CellSize - 1 - x, CellSize - 1 - y});
+            if (ring < 2 && cell.pixel(x, y) != (ring == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255))) return false;
+        }
+    const QRect inside(2, 2, CellSize - 4, CellSize - 4);
+    return cell.copy(inside) == tile->Picture().copy(inside);
+}
+
 struct ShownBoard {
     std::string kinds;      // which tile each cell shows, as a picture; '?' for none
     std::string highlight;  // '#' where the cell shows the highlighted look
+    std::string framed;     // '#' where the cell shows the keyboard cursor's frame
 };
 
 // Tells every cell of a main window's board picture apart by comparing it
@@ -96,20 +112,28 @@ inline ShownBoard ShownOn(QWidget* Form1)
     const QImage& canvas = Image(Form1, "Image5")->Picture();
     const TImage* normal[] = {Image(Form1, "Image0"), Image(Form1, "Image1"), Image(Form1, "Image2"), Image(Form1, "Image3"), Image(Form1, "Image4")};
     const TImage* lit[] = {nullptr, Image(Form1, "Image11"), Image(Form1, "Image12"), Image(Form1, "Image13"), Image(Form1, "Image14")};
-    ShownBoard shown{"\n", "\n"};
+    ShownBoard shown{"\n", "\n", "\n"};
     for (int r = 0; r < zumu::Rows; ++r) {
         for (int c = 0; c < zumu::Columns; ++c) {
             char kind = '?';
             char mark = '.';
-            for (int k = 0; k <= zumu::Kinds; ++k) {
-                if (CellEquals(canvas, c, r, normal[k])) kind = boardpicture::LetterOf(k);
-                else if (lit[k] && CellEquals(canvas, c, r, lit[k])) kind = boardpicture::LetterOf(k), mark = '#';
+            char frame = '.';
+            for (bool framed : {false, true}) {
+                if (kind != '?') break;
+                auto equals = framed ? FramedCellEquals : CellEquals;
+                for (int k = 0; k <= zumu::Kinds; ++k) {
+                    if (equals(canvas, c, r, normal[k])) kind = boardpicture::LetterOf(k);
+                    else if (lit[k] && equals(canvas, c, r, lit[k])) kind = boardpicture::LetterOf(k), mark = '#';
+                    if (kind != '?' && framed) frame = '#';
+                }
             }
             shown.kinds += kind;
             shown.highlight += mark;
+            shown.framed += frame;
         }
         shown.kinds += '\n';
         shown.highlight += '\n';
+        shown.framed += '\n';
     }
     return shown;
 }

@@ -11,7 +11,7 @@
 
 #include <QIcon>
 #include <QPixmap>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QWindow>
 #include <cstdlib>
 #include <ctime>
@@ -94,9 +94,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
             Guarded([this](int key, Qt::KeyboardModifiers s, bool& handled) { Image5KeyDown(key, s, handled); }));
     connect(ui->Image5, &TImage::Enter, this, Guarded([this] { Image5Enter(); }));
     connect(ui->Image5, &TImage::Exit, this, Guarded([this] { Image5Exit(); }));
-    // A new game from anywhere in the window, as Start.
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_F2), QKeySequence(QKeySequence::New)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, Guarded([this] { Button1Click(); }));
     Accessibility::Install();
 
     CenterOnDesktop(this);
@@ -125,11 +122,27 @@ void TForm1::changeEvent(QEvent* event)
 #endif
 }
 
+// F2, or Ctrl+N, the usual new-game key: a new game from anywhere in the
+// window, as Start. No control takes these keys, so they all come here; a
+// key the window does not take goes on as usual.
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_F2 && modifiers == Qt::NoModifier) ||
+        (event->key() == Qt::Key_N && modifiers == Qt::ControlModifier)) {
+        event->accept();
+        Guarded([this] { Button1Click(); })();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TForm1::RedrawBoard()
 {
     for (int c = 0; c < zumu::Columns; ++c)
         for (int r = 0; r < zumu::Rows; ++r)
             DrawCell(TileImage(Game.Board[c][r], Game.Marked[c][r] != 0), c, r);
+    ShowCursor();
 }
 
 void TForm1::ShowCounts()
@@ -141,12 +154,51 @@ void TForm1::ShowCounts()
 }
 
 // The frame shows on a dealt board only: before the first Start the board
-// picture shows nothing at all.
+// picture shows nothing at all. It is drawn over the tile its cell shows,
+// from a framed copy of that tile; a cell the tiles' redraw has just
+// painted anew (its tile changed) gets it again.
 void TForm1::ShowCursor()
 {
     const zumu::CellCursor& cursor = Game.Cursor;
-    const bool shown = cursor.Shown && board_->HasCanvas();
-    board_->SetFocusFrame(shown ? QRect(CellSize * cursor.C, CellSize * cursor.R, CellSize, CellSize) : QRect());
+    const QPoint at = cursor.Shown && board_->HasCanvas() ? QPoint(cursor.C, cursor.R) : QPoint(-1, -1);
+    if (at == framedAt_ && (at.x() < 0 || shown_[at.x()][at.y()] == framedTile_)) return;
+    const QRect cell(0, 0, CellSize, CellSize);
+    // The cell the frame leaves needs its tile back, unless the redraw has
+    // just painted it anew.
+    if (framedAt_.x() >= 0 && framedAt_ != at && shown_[framedAt_.x()][framedAt_.y()] == framedTile_)
+        board_->CopyRect(framedAt_ * CellSize, *framedTile_, cell);
+    framedAt_ = at;
+    framedTile_ = at.x() >= 0 ? shown_[at.x()][at.y()] : nullptr;
+    if (framedTile_) board_->CopyRect(at * CellSize, *Framed(framedTile_), cell);
+}
+
+// A tile with the cursor's frame just inside its edge: a black line, and a
+// white one inside that, so that it shows on every tile and on white.
+const TImage* TForm1::Framed(const TImage* tile)
+{
+    for (size_t lit = 0; lit < tiles_.size(); ++lit) {
+        for (size_t k = 0; k < tiles_[lit].size(); ++k) {
+            if (tiles_[lit][k] != tile) continue;
+            const TImage*& framed = framedTiles_[lit][k];
+            if (!framed) {
+                auto* image = new TImage(this);
+                image->hide();
+                image->resize(CellSize, CellSize);
+                image->CopyRect(QPoint(0, 0), *tile, QRect(0, 0, CellSize, CellSize));
+                for (int ring = 0; ring < 2; ++ring) {
+                    const QColor colour = ring == 0 ? Qt::black : Qt::white;
+                    const int far = CellSize - 1 - ring, length = CellSize - 2 * ring;
+                    image->FillRect(QRect(ring, ring, length, 1), colour);
+                    image->FillRect(QRect(ring, far, length, 1), colour);
+                    image->FillRect(QRect(ring, ring, 1, length), colour);
+                    image->FillRect(QRect(far, ring, 1, length), colour);
+                }
+                framed = image;
+            }
+            return framed;
+        }
+    }
+    return tile;
 }
 
 void TForm1::Show(const zumu::Change& change)
@@ -164,8 +216,10 @@ void TForm1::Show(const zumu::Change& change)
     }
     if (change.Score) ui->Edit1->setText(GroupDigits(Game.Score, true));
     if (change.Counts) ShowCounts();
-    if (change.Board) RedrawBoard();
-    if (change.Cursor || change.Started) ShowCursor();
+    if (change.Board)
+        RedrawBoard();
+    else if (change.Cursor)
+        ShowCursor();
     if (Game.Cursor.Shown) Accessibility::Changed(board_, change);
     // No move left: the board stays frozen until the next Start.
     if (change.Ended) emit GameEnded({Game.Score, ui->Edit1->text(), Game.EndState});

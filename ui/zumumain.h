@@ -56,15 +56,21 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Ui::TForm1* ui;
     TImage* board_ = nullptr;  // Image5
     // The draw-state: which tile each cell of the board picture shows now
-    // (none before the first Start).
+    // (none before the first Start), and the cell that shows the keyboard
+    // cursor's frame over its tile, and that tile (none: no frame shows).
     const TImage* shown_[zumu::Columns][zumu::Rows] = {};
-    // The tile of each kind (Empty, Z, green U, M, orange U), plain and lit.
+    QPoint framedAt_{-1, -1};
+    const TImage* framedTile_ = nullptr;
+    // The tile of each kind (Empty, Z, green U, M, orange U), plain and lit,
+    // and each of them framed, made when the frame first shows.
     std::array<std::array<const TImage*, zumu::Kinds + 1>, 2> tiles_{};
+    std::array<std::array<const TImage*, zumu::Kinds + 1>, 2> framedTiles_{};
 
     const TImage* TileImage(int kind, bool marked) const
     {
@@ -73,5 +79,7 @@ private:
     // Shows what an input changed; a game that ended is handed on.
     void Show(const zumu::Change& change);
     void ShowCounts();
+    // Draws the cursor's frame where the game has it, after the tiles.
     void ShowCursor();
+    const TImage* Framed(const TImage* tile);
 };
