@@ -380,8 +380,6 @@ function SayCursor() {
   cellTurn ^= 1;
   const cell = cellNames[cellTurn];
   cell.setAttribute("aria-label", name);
-  cell.setAttribute("aria-colindex", String(Math.floor(at / Rows) + 1));
-  cell.parentElement.setAttribute("aria-rowindex", String((at % Rows) + 1));
   board.setAttribute("aria-activedescendant", cell.id);
 }
 
