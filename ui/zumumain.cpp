@@ -49,6 +49,9 @@ private:
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
 {
     InitResources();
+    // Before any control exists: a control that assistive technology hears
+    // of (setupUi names the fields) keeps the interface it was first given.
+    Accessibility::Install();
     // uic cannot hold pixel font sizes, so the design's fonts are set here.
     // The form's own comes first: the controls setupUi makes inherit it, and
     // no text is laid out in the toolkit's default font on the way.
@@ -97,7 +100,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
     // A new game from anywhere in the window, as Start.
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_F2), QKeySequence(QKeySequence::New)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this, Guarded([this] { Button1Click(); }));
-    Accessibility::Install();
 
     CenterOnDesktop(this);
 }
