@@ -62,16 +62,17 @@ class Heard:
         self.source = event.source
         self.data = event.any_data if isinstance(event.any_data, str) else None
         try:
-            self.role = event.source.getRoleName()
+            self.role = event.source.getRole()
             self.name = event.source.name
         except Exception:  # gone already
-            self.role, self.name = "?", None
+            self.role, self.name = None, None
         if self.type.startswith("object:property-change:accessible-name") and self.data is not None:
             self.name = self.data
         self.at = time.monotonic()
 
     def __str__(self):
-        return f"{self.type}({self.detail1}) [{self.role}] {self.name!r}" + (
+        role = self.role.value_nick.replace("-", " ") if self.role is not None else "?"
+        return f"{self.type}({self.detail1}) [{role}] {self.name!r}" + (
             f" {self.data!r}" if self.data is not None and self.data != self.name else "")
 
 
@@ -128,7 +129,7 @@ def focused(event):
 
 
 def is_cell(event):
-    return event.role == "table cell"
+    return event.role == pyatspi.ROLE_TABLE_CELL
 
 
 def name_changed(event):
@@ -145,13 +146,13 @@ def children(accessible):
 
 def window_of(accessible):
     """The top-level window an accessible lies in."""
-    while accessible.parent is not None and accessible.parent.getRoleName() != "application":
+    while accessible.parent is not None and accessible.parent.getRole() != pyatspi.ROLE_APPLICATION:
         accessible = accessible.parent
     return accessible
 
 
 def labels_in(accessible):
-    return [accessible.name] if accessible.getRoleName() == "label" else [
+    return [accessible.name] if accessible.getRole() == pyatspi.ROLE_LABEL else [
         text for child in children(accessible) for text in labels_in(child)]
 
 
@@ -212,11 +213,11 @@ class Game:
         return None
 
     def dialog_shown(self):
-        return any(w.getRoleName() == "dialog" and w.getState().contains(pyatspi.STATE_SHOWING)
+        return any(w.getRole() == pyatspi.ROLE_DIALOG and w.getState().contains(pyatspi.STATE_SHOWING)
                    for w in children(self.app))
 
     def control(self, name, role=None):
-        found = [c for c in children(self.window) if c.name == name and (role is None or c.getRoleName() == role)]
+        found = [c for c in children(self.window) if c.name == name and (role is None or c.getRole() == role)]
         check(len(found) == 1, f"{len(found)} controls named {name!r} (role {role}) in the window")
         return found[0]
 
@@ -232,7 +233,7 @@ class Board:
         self.cells = {}
         self.place = {}  # child index -> (column, row)
         for index, cell in enumerate(children(table)):
-            check(cell.getRoleName() == "table cell", f"cell {index} is a {cell.getRoleName()}")
+            check(cell.getRole() == pyatspi.ROLE_TABLE_CELL, f"cell {index} is a {cell.getRoleName()}")
             x, y, w, h = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             c, r = (x - bx) // CELL, (y - by) // CELL
             check((x - bx, y - by, w, h) == (c * CELL, r * CELL, CELL, CELL) and (c, r) not in self.cells,
@@ -273,7 +274,7 @@ def moved(place, key):
 class Player:
     def __init__(self, game, board, size_field):
         self.game, self.board, self.ear, self.size = game, board, game.ear, size_field
-        self.counts = {field: game.control(field, "text") for field in KIND_FIELD.values()}
+        self.counts = {field: game.control(field, pyatspi.ROLE_TEXT) for field in KIND_FIELD.values()}
         self.cursor = (0, ROWS - 1)  # where the cursor starts
         self.keys = 0
         self.delays = []
@@ -389,12 +390,12 @@ def main():
 
     # The window's fields, by name, and the board.
     for name in FIELDS:
-        field = game.control(name, "text")
+        field = game.control(name, pyatspi.ROLE_TEXT)
         check("Text" in field.get_interfaces(), f"{name} has no text to read")
-    size = game.control("消える駒の数", "text")
+    size = game.control("消える駒の数", pyatspi.ROLE_TEXT)
     check(text_of(size) == "0", f"the size field reads {text_of(size)!r}")
     table = game.control("盤面")
-    check(table.getRoleName() == "table", f"the board is a {table.getRoleName()}")
+    check(table.getRole() == pyatspi.ROLE_TABLE, f"the board is a {table.getRoleName()}")
     check(table.getState().contains(pyatspi.STATE_FOCUSABLE), "the board cannot take the focus")
     board = Board(table)
     print(f"window: {', '.join(FIELDS)} as text, the board a table named 盤面 of {table.childCount} cells")
@@ -432,7 +433,7 @@ def main():
     print(f"F2: {first}; the keys at the edges said nothing")
 
     clears = player.play()
-    score = text_of(game.control("得点", "text"))
+    score = text_of(game.control("得点", pyatspi.ROLE_TEXT))
     cleared = all(parse(n)[0] == "空き" for n in board.names.values())
     print(f"played by keys: {clears} clears, {player.keys} keys, score {score}; the cursor cell heard "
           f"{min(player.delays) * 1000:.0f}–{max(player.delays) * 1000:.0f} ms after each key")
@@ -443,7 +444,7 @@ def main():
     dialog = first.source.parent
     headline = "祝！ 完全制覇達成！" if cleared else "祝！ 記録更新！"
     described = f"今回のあなたの得点は {score}、これまでの最高得点は 0。最高得点の記録を入れ替えます。"
-    check(dialog.getRoleName() == "dialog", f"the focus went to {first} when the game ended")
+    check(dialog.getRole() == pyatspi.ROLE_DIALOG, f"the focus went to {first} when the game ended")
     check(dialog.name == headline, f"the game-over dialog is named {dialog.name!r}, not {headline!r}")
     check(dialog.description == described,
           f"the game-over dialog is described as {dialog.description!r}, not {described!r}")
@@ -453,19 +454,19 @@ def main():
             press("Tab")
             first, _ = ear.wait(f"Tab to the dialog's {stop}", focused)
         check(first.name == stop and first.source.parent == dialog, f"heard {first} in the dialog, not {stop}")
-        fields.append(f"{first.name} {text_of(first.source)}" if first.role == "text" else first.name)
+        fields.append(f"{first.name} {text_of(first.source)}" if first.role == pyatspi.ROLE_TEXT else first.name)
     check(fields[:2] == [f"今回のあなたの得点は {score}", "これまでの最高得点は 0"], f"the dialog's fields read {fields}")
-    check(first.role == "push button" and first.source.getState().contains(pyatspi.STATE_IS_DEFAULT),
-          f"the dialog's OK is a {first.role}, not the default button")
+    check(first.role == pyatspi.ROLE_PUSH_BUTTON and first.source.getState().contains(pyatspi.STATE_IS_DEFAULT),
+          f"the dialog's last stop is {first}, not the default button")
     print(f"dialog: {dialog.name!r}, {dialog.description!r}; Tab: {' → '.join(fields)}")
 
     # OK: the record cannot be saved, and the warning reads as an alert.
     press("space")
     button, _ = ear.wait("the warning's OK takes the focus",
-                         lambda e: focused(e) and e.role == "push button" and window_of(e.source) != dialog)
+                         lambda e: focused(e) and e.role == pyatspi.ROLE_PUSH_BUTTON and window_of(e.source) != dialog)
     alert = window_of(button.source)
     texts = labels_in(alert)
-    check(alert.getRoleName() == "alert", f"the warning is a {alert.getRoleName()}, not an alert")
+    check(alert.getRole() == pyatspi.ROLE_ALERT, f"the warning is a {alert.getRoleName()}, not an alert")
     check(WRITE_FAILED in texts, f"the warning says {texts}")
     print(f"warning: an alert named {alert.name!r} saying {WRITE_FAILED}")
     press("space")

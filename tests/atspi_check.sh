@@ -56,6 +56,9 @@ if ! address=$(dbus-send --session --print-reply=literal --reply-timeout=10000 -
 fi
 echo "accessibility bus: ${address//[[:space:]]/}"
 
+# The libraries' own leaks that LeakSanitizer would report are listed, with
+# their reasons, in lsan.supp.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 "$python" "$here/atspi_check.py" "$scratch/game/zumu" "$scratch/game.log" || status=$?
 if [ "$status" -ne 0 ] && [ -s "$scratch/game.log" ]; then
