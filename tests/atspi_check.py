@@ -286,13 +286,11 @@ class Player:
             check(not (is_cell(event) and (focused(event) or name_changed(event))),
                   f"{what}: a cell was announced out of turn: {event}")
 
-    def announced(self, what, pressed, dealt=False):
+    def announced(self, what, pressed):
         """Waits for the cursor cell's focus event and checks it is the
-        model's cell, with the tree's name for it (read anew on a new deal)."""
+        model's cell, with the tree's name for it."""
         event, passed = self.ear.wait(what, lambda e: focused(e) and is_cell(e))
         self.quiet(passed, what)
-        if dealt:
-            self.board.read()
         if pressed is not None:
             self.delays.append(event.at - pressed)
         place = self.board.place_of(event.source)
@@ -302,6 +300,16 @@ class Player:
         states = event.source.getState()
         check(states.contains(pyatspi.STATE_FOCUSED), f"{what}: the announced cell is not in a focused state")
         return event, passed
+
+    def renamed(self, what, name=None):
+        """Waits for the cursor cell's name change (no focus event: the cell
+        has the focus already) and checks it against the tree's name for the
+        cell, as given or read once heard."""
+        event, passed = self.ear.wait(what, lambda e: is_cell(e) and (name_changed(e) or focused(e)))
+        self.quiet(passed, what)
+        name = name or self.board.read()[self.cursor]
+        check(name_changed(event) and self.board.place_of(event.source) == self.cursor and event.name == name,
+              f"{what}: heard {event}, the tree names the cursor's cell {name!r}")
 
     def key(self, key):
         """A cursor key: the focus event names the cell it moved to, and the
@@ -345,11 +353,7 @@ class Player:
         ended = self.game.dialog_shown()
         after = names[self.cursor]
         if after != name and not ended:
-            event, passed = self.ear.wait(f"Space on {name!r}: the cursor's cell is now {after!r}",
-                                          lambda e: is_cell(e) and (name_changed(e) or focused(e)))
-            self.quiet(passed, "Space")
-            check(name_changed(event) and self.board.place_of(event.source) == self.cursor and event.name == after,
-                  f"Space on {name!r}: heard {event}, the tree names the cursor's cell {after!r}")
+            self.renamed(f"Space on {name!r}: the cursor's cell is now {after!r}", after)
         return not ended
 
     def counts_agree(self):
@@ -424,8 +428,9 @@ def main():
           f"focus heard {min(delays) * 1000:.0f}–{max(delays) * 1000:.0f} ms after the key")
 
     # A new game from the board: its cursor cell is announced with its tile.
+    # The cursor stays where it was, its cell named anew.
     press("F2")
-    player.announced("F2: the new board's cursor cell", None, dealt=True)
+    player.renamed("F2: the new board's cursor cell")
     first = board.names[player.cursor]
     # Held at the edges: nothing said, and the next key's cell is announced.
     for key in ["Left", "Down", "Page_Up", "Up", "End", "Right", "Home", "Page_Down"]:

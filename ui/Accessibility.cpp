@@ -299,7 +299,9 @@ void Changed(TImage* board, const zumu::Change& change)
     if (!QAccessible::isActive()) return;
     auto* iface = dynamic_cast<BoardInterface*>(QAccessible::queryAccessibleInterface(board));
     if (!iface) return;
-    if (change.Cursor || change.Board || change.Ended) iface->AnnounceLater(change.Cursor);
+    // A new deal leaves the cursor where it was: the same cell, named anew
+    // (a focus event for a cell that has the focus already is not read).
+    if (change.Cursor || change.Board || change.Ended) iface->AnnounceLater(change.Cursor && !change.Started);
 }
 
 }  // namespace Accessibility
