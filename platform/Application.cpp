@@ -59,6 +59,11 @@ int& BeforeQt()
     return argcForQt;
 }
 
+// A screen reader reads an alert's description when it opens; the text of
+// its label it may skip (a label of one Japanese sentence reads to it as a
+// single word, too short to be a message).
+void SayWhenShown(QMessageBox& box) { box.setAccessibleDescription(box.text()); }
+
 }  // namespace
 
 TApplication::TApplication(int& /*argc*/, char** argv) : QApplication(BeforeQt(), argv)
@@ -129,6 +134,7 @@ void TApplication::ShowException(const std::exception& e)
     const QString message = own ? own->Message : QString::fromLocal8Bit(e.what());
     QMessageBox box(QMessageBox::Critical, applicationDisplayName(), message, QMessageBox::Ok,
                     activeWindow());
+    SayWhenShown(box);
     box.exec();
 }
 
@@ -156,6 +162,7 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
     default: break;
     }
     QMessageBox box(icon, caption, text, QMessageBox::Ok, activeWindow());
+    SayWhenShown(box);
     box.exec();
     return IDOK;
 }

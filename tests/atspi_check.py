@@ -473,6 +473,7 @@ def main():
     texts = labels_in(alert)
     check(alert.getRole() == pyatspi.ROLE_ALERT, f"the warning is a {alert.getRoleName()}, not an alert")
     check(WRITE_FAILED in texts, f"the warning says {texts}")
+    check(alert.description == WRITE_FAILED, f"the warning is described as {alert.description!r}")
     print(f"warning: an alert named {alert.name!r} saying {WRITE_FAILED}")
     press("space")
 
