@@ -388,7 +388,7 @@ def main():
     exe, log = sys.argv[1:3]
     pyatspi.Registry.registerEventListener(
         listen, "object:state-changed:focused", "object:property-change:accessible-name",
-        "object:text-changed:insert", "window:activate")
+        "object:text-changed:insert", "window:activate", "object:announcement")
     game = Game(exe, log)
     ear = game.ear
 
@@ -473,7 +473,9 @@ def main():
     texts = labels_in(alert)
     check(alert.getRole() == pyatspi.ROLE_ALERT, f"the warning is a {alert.getRoleName()}, not an alert")
     check(WRITE_FAILED in texts, f"the warning says {texts}")
-    check(alert.description == WRITE_FAILED, f"the warning is described as {alert.description!r}")
+    # Qt 6.8 and later announce its text too, once it has the focus.
+    if tuple(int(n) for n in game.app.get_toolkit_version().split(".")[:2]) >= (6, 8):
+        ear.wait("the warning's text announced", lambda e: e.type == "object:announcement" and e.data == WRITE_FAILED)
     print(f"warning: an alert named {alert.name!r} saying {WRITE_FAILED}")
     press("space")
 
