@@ -14,9 +14,10 @@ screen reader (focus, name changes, text changes), starts the game, and:
   heard as a name change (and no other cell is announced);
 - checks the names against the board itself: each cell's column and row
   against its place on screen, the tiles named against the four counts;
-- hears the game-over dialog (headline, description, the focused OK), then
-  the warning that the record could not be saved (the shell script put a
-  folder in its place), which must read as an alert;
+- hears the game-over dialog (headline, description, then its fields and
+  its default OK by Tab), and the warning that the record could not be
+  saved (the shell script put a folder in its place), which must read as
+  an alert;
 - quits by keys: the game must exit with 0 (leaks fail it in the sanitizer
   build).
 
@@ -427,8 +428,8 @@ def main():
     print(f"Tab: {' → '.join(['スタート'] + TAB_ORDER)} → {board.names[player.cursor]}; "
           f"focus heard {min(delays) * 1000:.0f}–{max(delays) * 1000:.0f} ms after the key")
 
-    # A new game from the board: its cursor cell is announced with its tile.
-    # The cursor stays where it was, its cell named anew.
+    # A new game from the board: the cursor stays where it was, its cell
+    # named anew.
     press("F2")
     player.renamed("F2: the new board's cursor cell")
     first = board.names[player.cursor]
