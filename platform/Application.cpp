@@ -3,6 +3,7 @@
 
 #include "platform/Strings.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QFont>
 #include <QMessageBox>
@@ -57,6 +58,43 @@ int& BeforeQt()
     // rows, so the scale of the screen is rounded to a whole number.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     return argcForQt;
+}
+
+// Has a screen reader read a message box's text once the box has the focus.
+// Orca 48 reads only an alert's title when it opens: it takes a label of one
+// Japanese sentence, a single word to it, for no message. Where the toolkit
+// can announce (Qt 6.8), the text is announced after the focus events have
+// gone out; before that the screen readers read the label (Orca 43 does).
+void SayWhenShown([[maybe_unused]] QMessageBox& box)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    class Announcer : public QObject {
+    public:
+        explicit Announcer(QMessageBox* box) : QObject(box), box_(box) {}
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::WindowActivate && QAccessible::isActive() && !said_) {
+                said_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        QAccessibleAnnouncementEvent announcement(box_, box_->text());
+                        announcement.setPoliteness(QAccessible::AnnouncementPoliteness::Assertive);
+                        QAccessible::updateAccessibility(&announcement);
+                    },
+                    Qt::QueuedConnection);
+            }
+            return false;
+        }
+
+    private:
+        QMessageBox* box_;
+        bool said_ = false;
+    };
+    box.installEventFilter(new Announcer(&box));
+#endif
 }
 
 }  // namespace
@@ -129,6 +167,7 @@ void TApplication::ShowException(const std::exception& e)
     const QString message = own ? own->Message : QString::fromLocal8Bit(e.what());
     QMessageBox box(QMessageBox::Critical, applicationDisplayName(), message, QMessageBox::Ok,
                     activeWindow());
+    SayWhenShown(box);
     box.exec();
 }
 
@@ -156,6 +195,7 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
     default: break;
     }
     QMessageBox box(icon, caption, text, QMessageBox::Ok, activeWindow());
+    SayWhenShown(box);
     box.exec();
     return IDOK;
 }

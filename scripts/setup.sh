@@ -14,6 +14,7 @@ packages=(
   qt6-wayland             # the Wayland platform plugin
   sway grim jq python3    # a headless compositor to run it under, screenshots
   mutter dbus-daemon      # GNOME's compositor, nested in Xvfb, and its session bus
+  at-spi2-core python3-pyatspi  # the accessibility bus, and what a screen reader reads on it
   imagemagick             # screenshots of an X display (import)
   lintian appstream blhc  # check the Debian package and its build log
   faketime diffoscope-minimal  # build it again at another time, and show what differs

@@ -1,8 +1,9 @@
 // The game's own controls for assistive technology: the board as a table of
 // 350 cells (made when a screen reader first asks for them, living as long as
-// the board) and the group-size field as the read-only text it is.
+// the board) and the fields as the read-only text they are.
 #include "ui/Accessibility.h"
 
+#include "platform/TEdit.h"
 #include "platform/TImage.h"
 #include "ui/TDisplayEdit.h"
 #include "ui/zumumain.h"
@@ -173,12 +174,46 @@ QAccessible::State CellInterface::state() const
     return state;
 }
 
-// The size field: read-only text, named in the window's design.
-class SizeFieldInterface : public QAccessibleWidget, public QAccessibleTextInterface {
-public:
-    explicit SizeFieldInterface(TDisplayEdit* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
+// How a field's text and selection are read and set: the line edits of
+// the designs (TEdit) and the size field (TDisplayEdit) alike.
+struct LineEditAccess {
+    static QString Text(const QLineEdit* field) { return field->text(); }
+    static bool ReadOnly(const QLineEdit* field) { return field->isReadOnly(); }
+    static int Cursor(const QLineEdit* field) { return field->cursorPosition(); }
+    static int Anchor(const QLineEdit* field)
+    {
+        if (!field->hasSelectedText()) return field->cursorPosition();
+        return field->cursorPosition() == field->selectionStart() ? field->selectionEnd() : field->selectionStart();
+    }
+    static void Select(QLineEdit* field, int anchor, int cursor)
+    {
+        if (anchor == cursor)
+            field->setCursorPosition(cursor);
+        else
+            field->setSelection(anchor, cursor - anchor);
+    }
+};
 
-    TDisplayEdit* Field() const { return static_cast<TDisplayEdit*>(widget()); }
+struct DisplayEditAccess {
+    static QString Text(const TDisplayEdit* field) { return field->text(); }
+    static bool ReadOnly(const TDisplayEdit*) { return true; }
+    static int Cursor(const TDisplayEdit* field) { return field->Cursor(); }
+    static int Anchor(const TDisplayEdit* field) { return field->Anchor(); }
+    static void Select(TDisplayEdit* field, int anchor, int cursor) { field->Select(anchor, cursor); }
+};
+
+// A field of one line of text, named in the window's design (or by the
+// label whose buddy it is). Qt's own line edit interface would do for the
+// line edits, but it gives every character an empty run of attributes, and
+// a screen reader that reads a line by its runs then drops its last
+// character: a score of 7922 would be read as 792.
+template <class Field, class Access>
+class FieldInterface : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit FieldInterface(Field* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+    Field* TheField() const { return static_cast<Field*>(widget()); }
+    QString Text() const { return Access::Text(TheField()); }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -187,12 +222,13 @@ public:
     }
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Value ? Field()->text() : QAccessibleWidget::text(t);
+        return t == QAccessible::Value ? Text() : QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.readOnly = true;
+        state.readOnly = Access::ReadOnly(TheField());
+        state.editable = !state.readOnly;
         state.selectableText = true;
         return state;
     }
@@ -200,31 +236,44 @@ public:
     void selection(int index, int* start, int* end) const override
     {
         *start = *end = 0;
-        if (index != 0 || !Field()->hasSelectedText()) return;
-        *start = std::min(Field()->Anchor(), Field()->Cursor());
-        *end = std::max(Field()->Anchor(), Field()->Cursor());
+        if (index != 0 || selectionCount() == 0) return;
+        *start = std::min(Access::Anchor(TheField()), Access::Cursor(TheField()));
+        *end = std::max(Access::Anchor(TheField()), Access::Cursor(TheField()));
     }
-    int selectionCount() const override { return Field()->hasSelectedText() ? 1 : 0; }
-    void addSelection(int start, int end) override { Field()->Select(start, end); }
-    void removeSelection(int) override { Field()->Select(Field()->Cursor(), Field()->Cursor()); }
-    void setSelection(int, int start, int end) override { Field()->Select(start, end); }
-    int cursorPosition() const override { return Field()->Cursor(); }
-    void setCursorPosition(int position) override { Field()->Select(position, position); }
-    QString text(int start, int end) const override { return Field()->text().mid(start, end - start); }
-    int characterCount() const override { return static_cast<int>(Field()->text().size()); }
+    int selectionCount() const override { return Access::Anchor(TheField()) != Access::Cursor(TheField()) ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { setCursorPosition(cursorPosition()); }
+    // Positions from a screen reader are held to the text.
+    void setSelection(int, int start, int end) override { Access::Select(TheField(), Held(start), Held(end)); }
+    int cursorPosition() const override { return Access::Cursor(TheField()); }
+    void setCursorPosition(int position) override { Access::Select(TheField(), Held(position), Held(position)); }
+    QString text(int start, int end) const override { return Text().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(Text().size()); }
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint&) const override { return -1; }
     void scrollToSubstring(int, int) override {}
+    // No attributes, in one run over the whole text.
     QString attributes(int offset, int* start, int* end) const override
     {
-        *start = *end = offset;
+        const int count = characterCount();
+        if (offset < 0 || offset > count) {
+            *start = *end = -1;
+        } else {
+            *start = 0;
+            *end = count;
+        }
         return {};
     }
+
+private:
+    int Held(int position) const { return std::clamp(position, 0, characterCount()); }
 };
 
 QAccessibleInterface* Factory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("TDisplayEdit")) return new SizeFieldInterface(static_cast<TDisplayEdit*>(object));
+    if (className == QLatin1String("TDisplayEdit"))
+        return new FieldInterface<TDisplayEdit, DisplayEditAccess>(static_cast<TDisplayEdit*>(object));
+    if (className == QLatin1String("TEdit")) return new FieldInterface<QLineEdit, LineEditAccess>(static_cast<TEdit*>(object));
     if (className != QLatin1String("TImage")) return nullptr;
     auto* board = static_cast<TImage*>(object);
     if (!board->isWidgetType() || board->objectName() != QLatin1String("Image5") || !GameOf(board))
@@ -250,7 +299,9 @@ void Changed(TImage* board, const zumu::Change& change)
     if (!QAccessible::isActive()) return;
     auto* iface = dynamic_cast<BoardInterface*>(QAccessible::queryAccessibleInterface(board));
     if (!iface) return;
-    if (change.Cursor || change.Board || change.Ended) iface->AnnounceLater(change.Cursor);
+    // A new deal leaves the cursor where it was: the same cell, named anew
+    // (a focus event for a cell that has the focus already is not read).
+    if (change.Cursor || change.Board || change.Ended) iface->AnnounceLater(change.Cursor && !change.Started);
 }
 
 }  // namespace Accessibility

@@ -6,6 +6,7 @@
 #include "platform/Strings.h"
 #include "record/Record.h"
 #include "record/ScoreText.h"
+#include "ui/Accessibility.h"
 #include "ui/DesignFont.h"
 #include "ui_GameOver.h"
 
@@ -16,6 +17,7 @@ TOverForm::TOverForm(QWidget* parent) : QDialog(parent), ui(new Ui::TOverForm)
 {
     // Made at start-up but shown only at a game's end: what can wait for
     // the first showing (laying out the labels' texts) does.
+    Accessibility::Install();
     setFont(DesignFont(12));
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -49,6 +49,9 @@ private:
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
 {
     InitResources();
+    // Before any control exists: a control that assistive technology hears
+    // of (setupUi names the fields) keeps the interface it was first given.
+    Accessibility::Install();
     // uic cannot hold pixel font sizes, so the design's fonts are set here.
     // The form's own comes first: the controls setupUi makes inherit it, and
     // no text is laid out in the toolkit's default font on the way.
@@ -94,7 +97,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
             Guarded([this](int key, Qt::KeyboardModifiers s, bool& handled) { Image5KeyDown(key, s, handled); }));
     connect(ui->Image5, &TImage::Enter, this, Guarded([this] { Image5Enter(); }));
     connect(ui->Image5, &TImage::Exit, this, Guarded([this] { Image5Exit(); }));
-    Accessibility::Install();
 
     CenterOnDesktop(this);
 }
