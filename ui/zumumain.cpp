@@ -101,7 +101,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
     CenterOnDesktop(this);
 }
 
-TForm1::~TForm1() { delete ui; }
+TForm1::~TForm1()
+{
+    // The board loses the focus when the window closes, in QWidget's own
+    // destructor, after this window's members are gone: it must not call
+    // back into them.
+    disconnect(ui->Image5, nullptr, this, nullptr);
+    delete ui;
+}
 
 // Where the toolkit draws the title bar itself (Wayland, under a compositor
 // that leaves decorations to the client) its maximize button shows whatever
