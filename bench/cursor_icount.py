@@ -49,6 +49,8 @@ import sys
 import tempfile
 import time
 
+from schedstat import cpu_ns
+
 BOARD = (8, 48)          # the board's corner in the window
 START = (60, 24)         # the Start button
 CELL, COLUMNS, ROWS = 33, 25, 14
@@ -57,17 +59,6 @@ ACCESSIBILITY = re.compile(r"Accessib|QSpi|AtSpi")
 
 def run(args, env, **kw):
     return subprocess.run(args, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, **kw)
-
-
-def cpu_ns(pid):
-    total = 0
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except (FileNotFoundError, ProcessLookupError):
-            pass  # a thread that ended meanwhile
-    return total
 
 
 def start_xvfb():

@@ -24,23 +24,14 @@ import sys
 import tempfile
 import time
 
+from schedstat import cpu_ns
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Two cells of the fixed board, in pixels from the board's corner.
 GROUP_OF_4 = (16, 280)
 GROUP_OF_5 = (49, 82)
 BOARD = (8, 48)   # the board's corner in the window
 START = (50, 24)  # the Start button
-
-
-def cpu_ns(pid):
-    total = 0
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except FileNotFoundError:
-            pass  # a thread that ended meanwhile
-    return total
 
 
 def free_display():
