@@ -22,6 +22,7 @@ packages=(
   python3-fonttools python3-brotli  # the page's font subset, as woff2
   chromium                # the page's tests, headless
   valgrind                # the benchmarks' instruction counts
+  gdb                     # the stacks of a game that hangs in a check
 )
 
 missing=()

@@ -90,19 +90,23 @@ ended_after() {  # ended_after MS...
 }
 
 # Waits up to 30 s for the game to end after its window went, and for a clean
-# exit; a hang in its teardown reports its threads' states (and stacks, with gdb).
-game_ended() {  # game_ended PID
+# exit; a hang in its teardown reports its threads' states (and stacks, with
+# gdb), and runs COMMAND first (a screenshot: is the window still there?).
+game_ended() {  # game_ended PID [COMMAND...]
+  local pid=$1
+  shift
   for _ in $(seq 300); do
-    kill -0 "$1" 2>/dev/null || break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  if kill -0 "$1" 2>/dev/null; then
-    grep -H State /proc/"$1"/task/*/status || true
-    ! command -v gdb >/dev/null || gdb -batch -p "$1" -ex "thread apply all bt" 2>&1 | grep '^#' || true
+  if kill -0 "$pid" 2>/dev/null; then
+    grep -H State /proc/"$pid"/task/*/status || true
+    ! command -v gdb >/dev/null || gdb -batch -p "$pid" -ex "thread apply all bt" 2>&1 | grep '^#' || true
+    [ $# -eq 0 ] || "$@" || true
     fail "the window closed, but the game had not ended 30 s later"
   fi
   local rc=0
-  wait "$1" || rc=$?
+  wait "$pid" || rc=$?
   [ "$rc" = 0 ] || { cat "$player_dir/game.log"; fail "the game exited with $rc"; }
 }
 
@@ -389,9 +393,16 @@ mutter_check() {
       fi
     done
     [ "$shown" = yes ] || fail "the game's window did not show"
+    # mutter's close key goes to the focused window, and a window that has
+    # just shown may not have the focus yet (the key then closes nothing): a
+    # click inside it first, where nothing answers before Start, as a player
+    # is in the window they close.
+    point $((cx + 421)) $((cy + 300))
+    xdotool click 1
+    park
     closed=$(date +%s%N)
     xdotool key alt+F4
-    game_ended "$game_pid"
+    game_ended "$game_pid" shot mutter-close.png
     waits+=($((($(date +%s%N) - closed) / 1000000)))
   done
   ended_after "${waits[@]}"
