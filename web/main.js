@@ -1,7 +1,7 @@
 // The page: the main window's handlers. Pixel -> cell -> rule call -> redraw;
 // every rule runs in the module compiled from rules/ (zumu.wasm).
 import { GroupDigits } from "./score_text.js";
-import { ReadRecord, SaveRecord, WithRecordLock } from "./record.js";
+import { ReadRecord, ReadRecordText, RecordName, SaveRecord, WithRecordLock } from "./record.js";
 
 const Columns = 25;
 const Rows = 14;
@@ -394,11 +394,28 @@ let BestScore = 0;     // the best score as last read
 // page in the background is often discarded without another event, and a
 // closing one gives no time to wait for the lock.
 let due = null;        // { score, saved: null until tried, then true or false, warned }
+let kept = 0;          // the highest score this page's saves left in the record
 
 function saveDue(record) {
   if (record.saved === null) record.saved = SaveRecord(record.score);
+  if (record.saved) kept = Math.max(kept, record.score);
   return record.saved;
 }
+
+// Storage reaches the other tabs a moment after a save, and the lock does not
+// wait for it: a tab whose game ended just after ours may look at the record
+// before our score has reached it, and store its lower one over ours. The
+// higher score stays: this page writes it back as the lower one arrives.
+// (A removal, a clear of the site's data, is the player's and stays.)
+window.addEventListener("storage", guarded((event) => {
+  if (kept === 0 || event.key !== RecordName || event.newValue === null) return undefined;
+  try {
+    if (ReadRecordText(event.newValue) >= kept) return undefined;
+  } catch {
+    return undefined;  // no number: repaired by the next record, as on the desktop
+  }
+  return WithRecordLock(() => SaveRecord(kept));
+}));
 
 // A failed save is said once: when the dialog closes, or when the page is
 // seen again after it failed in the background, whichever comes first.

@@ -242,6 +242,16 @@ def stored(page):
     return page.eval(f"localStorage.getItem({json.dumps(RECORD)})")
 
 
+def stored_soon(page, text, timeout=3):
+    """What the page's storage holds once it holds text, or after timeout s:
+    another tab's writes reach it a moment later."""
+    try:
+        page.wait_for(f"localStorage.getItem({json.dumps(RECORD)}) === {json.dumps(text)}", timeout=timeout)
+    except cdp.Error:
+        pass
+    return stored(page)
+
+
 # ---- cases -----------------------------------------------------------------
 
 def case_layout(s, check):
@@ -454,13 +464,26 @@ def case_two_tabs(s, check):
             click_ok(pages[i])
         for page in pages:
             page.wait_for("!document.getElementById('OverForm').open")
-        time.sleep(0.1)
-        check.eq(f"order {order}: record", stored(first), "64.000000")
+        # Storage reaches the other tab a moment later: the lower tab may
+        # have stored over the higher score, which is then written back.
+        check.eq(f"order {order}: record", stored_soon(first, "64.000000"), "64.000000")
         check.eq(f"order {order}: no warning", [p.eval("document.getElementById('MessageBox').open")
                                                 for p in pages], [False, False])
         for page in pages:
             s.browser.send("Target.closeTarget", {"targetId": page.target})
         s.pages = [p for p in s.pages if p not in pages]
+    # The race of the case above, made sure of: a tab that has not yet seen
+    # the higher save stores its lower score over it.
+    higher, stale = s.page(), s.page()
+    higher.eval(f"localStorage.removeItem('{RECORD}')")
+    play(higher, board("GGG", "ZMZ"))
+    release_after(higher, (0, 12))
+    higher.move(*cell_point(higher, 0, 13))
+    higher.wait_for("document.getElementById('OverForm').open")
+    click_ok(higher)
+    check.eq("the higher tab saved", stored_soon(stale, "64.000000"), "64.000000")
+    stale.eval(f"localStorage.setItem('{RECORD}', '2.000000')")
+    check.eq("a lower score stored over it is written back", stored_soon(stale, "64.000000"), "64.000000")
 
 
 def fill_storage(page):
