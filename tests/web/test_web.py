@@ -475,11 +475,7 @@ def case_two_tabs(s, check):
     # The race of the case above, made sure of: a tab that has not yet seen
     # the higher save stores its lower score over it.
     higher, stale = s.page(), s.page()
-    higher.eval(f"localStorage.removeItem('{RECORD}')")
-    play(higher, board("GGG", "ZMZ"))
-    release_after(higher, (0, 12))
-    higher.move(*cell_point(higher, 0, 13))
-    higher.wait_for("document.getElementById('OverForm').open")
+    end_with_record(higher, None)
     click_ok(higher)
     check.eq("the higher tab saved", stored_soon(stale, "64.000000"), "64.000000")
     stale.eval(f"localStorage.setItem('{RECORD}', '2.000000')")
