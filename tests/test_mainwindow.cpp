@@ -9,6 +9,7 @@
 #include <ctime>
 #include <QFontInfo>
 #include <QSet>
+#include <bitset>
 #include <optional>
 #include <stdexcept>
 
@@ -325,6 +326,42 @@ INSTANTIATE_TEST_SUITE_P(
                     TileRow{"Image3", "Image13", QColor(255, 0, 255), QColor(224, 160, 192)},
                     TileRow{"Image4", "Image14", QColor(224, 160, 0), QColor(224, 224, 128)}),
     [](const auto& info) { return std::string(info.param.normal); });
+
+// A tile's glyph: every pixel that is not the background of its margin.
+std::bitset<33 * 33> GlyphOf(const QImage& tile)
+{
+    std::bitset<33 * 33> glyph;
+    const QRgb background = tile.pixel(0, 0);
+    for (int y = 0; y < 33; ++y)
+        for (int x = 0; x < 33; ++x) glyph[y * 33 + x] = tile.pixel(x, y) != background;
+    return glyph;
+}
+
+// Many players see the green and the orange U as one yellow, so every kind
+// must be told by its shape alone: any two glyphs differ in at least 15 % of
+// the pixels they cover together, and a highlight changes only the ground.
+TEST_F(MainWindowTest, EachKindHasAShapeOfItsOwn)
+{
+    const char* names[] = {"Z", "green U", "M", "orange U"};
+    const char* normal[] = {"Image1", "Image2", "Image3", "Image4"};
+    const char* lit[] = {"Image11", "Image12", "Image13", "Image14"};
+    std::bitset<33 * 33> glyphs[2][4];
+    for (int k = 0; k < 4; ++k) {
+        glyphs[0][k] = GlyphOf(Image(Form1, normal[k])->Picture());
+        glyphs[1][k] = GlyphOf(Image(Form1, lit[k])->Picture());
+        EXPECT_EQ((glyphs[0][k] ^ glyphs[1][k]).count(), 0u)
+            << "glyph pixels of the " << names[k] << " that the highlight moves";
+    }
+    for (int look = 0; look < 2; ++look)
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b) {
+                const size_t differ = (glyphs[look][a] ^ glyphs[look][b]).count();
+                const size_t both = (glyphs[look][a] | glyphs[look][b]).count();
+                EXPECT_GE(differ * 100, both * 15)
+                    << (look ? "highlighted " : "") << names[a] << " and " << names[b] << ": " << differ
+                    << " of " << both << " glyph pixels differ";
+            }
+}
 
 TEST_F(MainWindowTest, EmptyCellImageIsPlainWhite)
 {

@@ -33,30 +33,37 @@ def glyph_z():
     return g
 
 
-def glyph_u():
-    """U: 6-px uprights, rounded (stepped) bottom bowl, 6 px thick."""
+def glyph_u_round():
+    """Green U: 6-px uprights ending in a half-round bowl, a horseshoe."""
     w = 25
+    t = 6
+    R = w / 2                  # outer radius: the bowl is a full half circle
+    cx, cy = w / 2, BOX - R    # centre of the bowl
     g = blank(w, BOX)
-    R = 10.0   # outer corner radius
-    r = 4.0    # inner corner radius
-    t = 6      # stroke
     for y in range(BOX):
         for x in range(w):
             px, py = x + 0.5, y + 0.5
-            # outer rounded-bottom rectangle [0,w] x [0,BOX]
-            inside_outer = True
-            if py > BOX - R:
-                cx = R if px < R else (w - R if px > w - R else px)
-                if math.hypot(px - cx, py - (BOX - R)) > R:
-                    inside_outer = False
-            # inner hole [t, w-t] x [0, BOX-t]
-            ih = BOX - t
-            inside_inner = t <= px <= w - t and py <= ih
-            if inside_inner and py > ih - r:
-                cx = t + r if px < t + r else (w - t - r if px > w - t - r else px)
-                if math.hypot(px - cx, py - (ih - r)) > r:
-                    inside_inner = False
-            g[y][x] = inside_outer and not inside_inner
+            if py <= cy:
+                g[y][x] = not (t <= px <= w - t)
+            else:
+                g[y][x] = R - t <= math.hypot(px - cx, py - cy) <= R
+    return g
+
+
+def glyph_u_square():
+    """Orange U: square bowl, slab spurs across the top of the uprights. Many
+    players see green and orange as one yellow, so the two U differ in shape."""
+    w = BOX
+    t = 6      # stroke
+    inset = 2  # the uprights stand this far in, so the spurs stick out both ways
+    spur = 4   # rows of the spurs
+    g = blank(w, BOX)
+    for y in range(BOX):
+        for x in range(w):
+            upright = inset <= x < inset + t or w - inset - t <= x < w - inset
+            bowl = y >= BOX - t and inset <= x < w - inset
+            spurs = y < spur and (x < 2 * inset + t or x >= w - 2 * inset - t)
+            g[y][x] = upright or bowl or spurs
     return g
 
 
@@ -138,6 +145,18 @@ ICON_U = [
     ".#######.",
     "..#####..",
 ]
+# The yellow U stands for the orange kind and takes its square shape.
+ICON_U2 = [
+    "###...###",
+    "###...###",
+    ".##...##.",
+    ".##...##.",
+    ".##...##.",
+    ".##...##.",
+    ".##...##.",
+    ".#######.",
+    ".#######.",
+]
 ICON_M = [
     "##.....##",
     "###...###",
@@ -156,8 +175,8 @@ def write_icon():
     blue, green, mag, yel = "B", "G", "M", "Y"
     layout = [
         [(ICON_Z, blue), (ICON_U, green), (ICON_M, mag)],
-        [(ICON_Z, blue), (ICON_M, mag), (ICON_U, yel)],
-        [(ICON_U, yel), (ICON_U, green), (ICON_Z, blue)],
+        [(ICON_Z, blue), (ICON_M, mag), (ICON_U2, yel)],
+        [(ICON_U2, yel), (ICON_U, green), (ICON_Z, blue)],
     ]
     grid = [["."] * 32 for _ in range(32)]
     for ry, row in enumerate(layout):
@@ -176,17 +195,18 @@ def write_icon():
 def main():
     os.makedirs(TILES, exist_ok=True)
     os.makedirs(ICON, exist_ok=True)
-    z, u, m = glyph_z(), glyph_u(), glyph_m()
+    z, m = glyph_z(), glyph_m()
+    u1, u2 = glyph_u_round(), glyph_u_square()
     white = "#FFFFFF"
     tiles = [
         ("BitmapZ.xpm", z, "#0000FF", white),
-        ("BitmapU1.xpm", u, "#00FF00", white),
+        ("BitmapU1.xpm", u1, "#00FF00", white),
         ("BitmapM.xpm", m, "#FF00FF", white),
-        ("BitmapU2.xpm", u, "#E0A000", white),
+        ("BitmapU2.xpm", u2, "#E0A000", white),
         ("BitmapsZ.xpm", z, "#0000FF", "#A6CAF0"),
-        ("BitmapsU1.xpm", u, "#00FF00", "#C0E080"),
+        ("BitmapsU1.xpm", u1, "#00FF00", "#C0E080"),
         ("BitmapsM.xpm", m, "#FF00FF", "#E0A0C0"),
-        ("BitmapsU2.xpm", u, "#E0A000", "#E0E080"),
+        ("BitmapsU2.xpm", u2, "#E0A000", "#E0E080"),
     ]
     for fname, g, fg, bg in tiles:
         write_tile(fname, g, fg, bg)

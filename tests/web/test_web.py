@@ -782,6 +782,17 @@ def case_crisp(s, check):
                 colours = {rows[y][x] for y in range(33 * r * scale, 33 * (r + 1) * scale)
                            for x in range(33 * c * scale, 33 * (c + 1) * scale)}
                 check.eq(f"scale {scale}: cell ({c}, {r + 12}) colours", len(colours), 2)
+
+        # The page's tiles have the window's shapes: the two U told apart without
+        # their colours, and the highlight (the top row's ZUMU) keeping each shape.
+        def glyph(c, r):
+            x0, y0 = 33 * c * scale, 33 * r * scale
+            return {(x, y) for y in range(33 * scale) for x in range(33 * scale)
+                    if rows[y0 + y][x0 + x] != rows[y0][x0]}
+        green, orange = glyph(3, 1), glyph(0, 1)
+        check.true(f"scale {scale}: the two U's glyphs differ in {len(green ^ orange)} of {len(green | orange)} pixels",
+                   len(green ^ orange) * 100 >= len(green | orange) * 15)
+        check.true(f"scale {scale}: a highlighted U keeps its shape", (glyph(1, 0), glyph(3, 0)) == (green, orange))
     # A phone held sideways: the whole window scaled down to fit, the board's
     # pixels still at the device's; each cell two colours all the same.
     page = s.page(width=740, height=360, scale=2)
