@@ -5,7 +5,7 @@
 # Compiler warnings fail every build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 jobs=$(nproc)
 
 # Scratch space of this run alone: the runtime folder Qt wants and every
