@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing of everything the tests need, builds everything and runs every test headless,
-# then the whole suite once more under AddressSanitizer and UBSan, then builds
-# the Debian package, checks it, and checks that it builds reproducibly.
+# Installs what is missing of everything the tests need, builds everything and
+# runs every test headless, then the whole suite once more under AddressSanitizer
+# and UBSan, then builds the Debian package, checks it, and checks that it builds
+# reproducibly.
 # Compiler warnings fail every build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
