@@ -49,6 +49,7 @@ import sys
 import tempfile
 import time
 
+import xsession
 from schedstat import cpu_ns
 
 BOARD = (8, 48)          # the board's corner in the window
@@ -62,24 +63,12 @@ def run(args, env, **kw):
 
 
 def start_xvfb():
-    for n in range(140, 240):
-        if os.path.exists(f"/tmp/.X11-unix/X{n}") or os.path.exists(f"/tmp/.X{n}-lock"):
-            continue
-        server = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
-                            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "WAYLAND_DISPLAY")}
-        env["DISPLAY"] = f":{n}"
-        for _ in range(100):
-            if server.poll() is not None:
-                break  # taken meanwhile: try the next one
-            if run(["xdotool", "getdisplaygeometry"], env).returncode == 0:
-                return server, env
-            time.sleep(0.1)
-        server.kill()
-        server.wait()
-    sys.exit("cursor_icount.py: no free X display")
+    server, display = xsession.start()
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "WAYLAND_DISPLAY")}
+    env["DISPLAY"] = display
+    return server, env
 
 
 class Game:

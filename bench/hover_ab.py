@@ -24,6 +24,7 @@ import sys
 import tempfile
 import time
 
+import xsession
 from schedstat import cpu_ns
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -32,12 +33,6 @@ GROUP_OF_4 = (16, 280)
 GROUP_OF_5 = (49, 82)
 BOARD = (8, 48)   # the board's corner in the window
 START = (50, 24)  # the Start button
-
-
-def free_display():
-    for n in range(140, 240):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            yield f":{n}"
 
 
 def main():
@@ -54,21 +49,14 @@ def main():
     preload = os.path.join(scratch, "fixed_time.so")
     subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", preload, os.path.join(HERE, "fixed_time.c")], check=True)
     runs = []
-    displays = free_display()
     try:
         for spec in args.variants:
             label, _, command = spec.partition("=")
             if not command:
                 sys.exit(f"hover_ab.py: {spec!r} is not LABEL=COMMAND")
-            display = next(displays)
-            server = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x800x24"],
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            server, display = xsession.start()
             env = dict(os.environ, DISPLAY=display)
             env.pop("QT_QPA_PLATFORM", None)
-            for _ in range(50):
-                if subprocess.run(["xdotool", "getdisplaygeometry"], env=env, capture_output=True).returncode == 0:
-                    break
-                time.sleep(0.1)
             game = subprocess.Popen(command.split(), env=dict(env, LD_PRELOAD=preload),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             runs.append({"label": label, "env": env, "server": server, "game": game, "cpu": [], "xcpu": []})

@@ -14,13 +14,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 game=$(readlink -f "${1:-build/zumu}")
 moves=${2:-2000}
 scratch=$(mktemp -d)
-display=:$((100 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$scratch"' EXIT
+. "$here/../tests/xsession.sh"
+trap 'kill "${xsession_pid:-}" 2>/dev/null; rm -rf "$scratch"' EXIT
+xsession_start "$scratch/xvfb.log"
 cc -shared -fPIC -O2 -o "$scratch/fixed_time.so" "$here/fixed_time.c"
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
 measure() {  # label start? x1 y1 x2 y2 (board cell coordinates in pixels)
   local label=$1 start=$2

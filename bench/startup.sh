@@ -9,12 +9,9 @@
 set -euo pipefail
 game=$(readlink -f "${1:-build/zumu}")
 scratch=$(mktemp -d)
-display=:$((100 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$scratch"' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/../tests/xsession.sh"
+trap 'kill "${xsession_pid:-}" 2>/dev/null; rm -rf "$scratch"' EXIT
+xsession_start "$scratch/xvfb.log"
 # The record file lands beside the executable: run a copy in the scratch folder.
 cp "$game" "$scratch/zumu"
 

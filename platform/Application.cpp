@@ -184,20 +184,12 @@ void TApplication::ShowCurrentException()
 
 QString TApplication::ExeName() const { return applicationFilePath(); }
 
-int TApplication::MessageBox(const QString& text, const QString& caption, int flags)
+void TApplication::MessageBox(const QString& text, const QString& caption, int flags)
 {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (flags & 0xF0) {
-    case MB_ICONERROR: icon = QMessageBox::Critical; break;
-    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
-    case MB_ICONWARNING: icon = QMessageBox::Warning; break;
-    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-    default: break;
-    }
+    const auto icon = (flags & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::NoIcon;
     QMessageBox box(icon, caption, text, QMessageBox::Ok, activeWindow());
     SayWhenShown(box);
     box.exec();
-    return IDOK;
 }
 
 void TApplication::EndSession()

@@ -11,13 +11,9 @@
 
 class QSocketNotifier;
 
-// Message box flags: an icon and the buttons, combined with |.
+// Message box flags, combined with |: the one button, and a warning's icon.
 inline constexpr int MB_OK = 0x00;
-inline constexpr int MB_ICONERROR = 0x10;
-inline constexpr int MB_ICONQUESTION = 0x20;
 inline constexpr int MB_ICONWARNING = 0x30;
-inline constexpr int MB_ICONINFORMATION = 0x40;
-inline constexpr int IDOK = 1;
 
 class TApplication : public QApplication {
 public:
@@ -26,7 +22,7 @@ public:
     ~TApplication() override;
 
     // Maps the windows' design font onto the Japanese gothic Debian ships
-    // (IPA P Gothic); their widths differ, see the README.
+    // (IPA P Gothic); their widths differ, see docs/fields.md.
     void Initialize();
 
     // Creates a window owned by the application. The first one created is the
@@ -52,8 +48,8 @@ public:
     // Path of the running executable.
     QString ExeName() const;
 
-    // A modal message box over the active window; returns IDOK.
-    int MessageBox(const QString& text, const QString& caption, int flags);
+    // A modal message box over the active window, answered with OK.
+    void MessageBox(const QString& text, const QString& caption, int flags);
 
     bool notify(QObject* receiver, QEvent* event) override;
 

@@ -42,6 +42,7 @@ inline constexpr int MinStretch = 85;
 // How far a text is condensed at most to keep its ink clear of the frame.
 inline constexpr int ClearingStretch = 98;
 
+// How every field of the game fits its texts, with the figures: docs/fields.md.
 TextFit FitText(const QFont& font, const QString& text, int insideWidth, qreal pixelRatio);
 
 // A text laid out in one line as a line edit lays out its own: trailing

@@ -1,5 +1,5 @@
 // The best-score record: where it lives, reading it, and saving it so that
-// no failure can lose the score already kept.
+// no failure can lose the score already kept (the cases: docs/record.md).
 #pragma once
 
 #include <QString>

@@ -40,7 +40,7 @@ if [ "${1:-}" = --against ]; then
 else
   rev=${1:-HEAD}
 fi
-bash scripts/setup.sh
+bash scripts/setup.sh test
 
 commit=$(git rev-parse --verify "$rev^{commit}") || fail "no commit $rev"
 [ -n "$against" ] || [ -z "$(git status --porcelain --untracked-files=no)" ] ||

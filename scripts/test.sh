@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test headless,
-# then the whole suite once more under AddressSanitizer and UBSan, then builds
-# the Debian package, checks it, and checks that it builds reproducibly.
+# Installs what is missing of everything the tests need, builds everything and
+# runs every test headless, then the whole suite once more under AddressSanitizer
+# and UBSan, then builds the Debian package, checks it, and checks that it builds
+# reproducibly.
 # Compiler warnings fail every build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 jobs=$(nproc)
 
 # Scratch space of this run alone: the runtime folder Qt wants and every
@@ -35,14 +36,15 @@ for dir in build build-asan; do
 done
 
 # Every test has a time limit; this one covers any test added without.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  -DZUMU_BUILD_TESTS=ON -DZUMU_BUILD_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure --timeout 300 -j"$jobs"
 
 # Any sanitizer report fails the run, leaks included.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZUMU_SANITIZE=ON -DZUMU_BUILD_BENCH=OFF \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZUMU_SANITIZE=ON -DZUMU_BUILD_TESTS=ON -DZUMU_BUILD_BENCH=OFF \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake --build build-asan -j"$jobs"
 ctest --test-dir build-asan --output-on-failure --timeout 300 -j"$jobs"

@@ -5,7 +5,7 @@
 #   bash scripts/web.sh --build-only [DIR]   build only (into DIR, default build-web)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh web
 out=build-web
 serve=1
 if [ "${1:-}" = "--build-only" ]; then

@@ -38,11 +38,9 @@ mkdir "$scratch/game/ZumuGameSeiseki.txt"
 export XDG_RUNTIME_DIR=$scratch/run HOME=$scratch/home
 unset WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -ac -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-pids+=("$!")
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || { cat "$scratch/xvfb.log"; fail "the X server did not start"; }
-export DISPLAY=:$(cat "$scratch/display")
+. "$here/xsession.sh"
+xsession_start "$scratch/xvfb.log" 1600x1000 || { pids+=("$xsession_pid"); fail "the X server did not start"; }
+pids+=("$xsession_pid")
 
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$scratch/run/bus
 dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS" >"$scratch/dbus.log" 2>&1 &

@@ -12,16 +12,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$here/player.sh"
-display=:$((200 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x800x24 -ac -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" "${game:-}" 2>/dev/null || true; rm -rf "$player_dir"' EXIT
-export DISPLAY=$display
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+. "$here/xsession.sh"
+trap 'kill "${xsession_pid:-}" "${game:-}" 2>/dev/null || true; rm -rf "$player_dir"' EXIT
+xsession_start "$player_dir/xvfb.log" || fail "the X server did not start"
 
-"${as_player[@]}" DISPLAY="$display" "$exe" >"$player_dir/game.log" 2>&1 &
+"${as_player[@]}" DISPLAY="$DISPLAY" "$exe" >"$player_dir/game.log" 2>&1 &
 game=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name 'ver\.' | head -1 || true)
+window=$(xsession_window 'ver\.')
 [ -n "$window" ] || fail "the game's window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 wx=$X wy=$Y
@@ -29,13 +26,7 @@ xdotool mousemove $((wx + 60)) $((wy + 24)) click 1  # Start
 
 record="$player_dir/home/.local/share/zumu/ZumuGameSeiseki.txt"
 for _ in $(seq 60); do
-  sweep=()
-  for ((c = 0; c < 25; c++)); do
-    for ((r = 13; r >= 0; r--)); do
-      sweep+=(mousemove $((wx + 8 + 33 * c + 16)) $((wy + 48 + 33 * r + 16)) click 1)
-    done
-  done
-  xdotool "${sweep[@]}"
+  xsession_sweep "$wx" "$wy"
   sleep 0.2
   # The dialog opens over the board, where the sweep may click its OK itself.
   [ -s "$record" ] && break

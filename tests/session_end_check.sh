@@ -8,23 +8,20 @@
 set -euo pipefail
 exe=$1
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/xsession.sh"
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
 scratch=$(mktemp -d)
-trap 'kill "${xvfb:-}" "${game:-}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+trap 'kill "${xsession_pid:-}" "${game:-}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 mkdir "$scratch/game" "$scratch/home"
 cp "$exe" "$scratch/game/zumu"
 record=$scratch/game/ZumuGameSeiseki.txt
 
 # A screen large enough that the dialog, centred on it, clears the board at
 # its top left: no click meant for the board can press OK.
-Xvfb -displayfd 3 -screen 0 2400x1600x24 -ac -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-[ -s "$scratch/display" ] || fail "the X server did not start"
-export DISPLAY=:$(cat "$scratch/display")
+xsession_start "$scratch/xvfb.log" 2400x1600 || fail "the X server did not start"
 
 # No session bus: without an address libdbus would try to start one through
 # the X server, and that attempt leaks at exit (LeakSanitizer reports it after
@@ -35,7 +32,7 @@ env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb HOME="$scratch/home" \
   LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" "$scratch/game/zumu" >"$scratch/game.log" 2>&1 &
 game=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name 'ver\.' | head -1 || true)
+window=$(xsession_window 'ver\.')
 [ -n "$window" ] || fail "the game's window did not appear"
 xdotool windowmove --sync "$window" 0 0 || true
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -44,13 +41,7 @@ xdotool mousemove $((wx + 60)) $((wy + 24)) click 1  # Start
 
 dialog=
 for _ in $(seq 60); do
-  sweep=()
-  for ((c = 0; c < 25; c++)); do
-    for ((r = 13; r >= 0; r--)); do
-      sweep+=(mousemove $((wx + 8 + 33 * c + 16)) $((wy + 48 + 33 * r + 16)) click --delay 5 1)
-    done
-  done
-  xdotool "${sweep[@]}"
+  xsession_sweep "$wx" "$wy" "--delay 5"
   sleep 0.2
   dialog=$(xdotool search --onlyvisible --name '^　ＺＵＭＵ を探せ！$' 2>/dev/null | head -1 || true)
   [ -n "$dialog" ] && break

@@ -8,6 +8,7 @@
 #include "record/Record.h"
 #include "record/ScoreText.h"
 #include "rules/board.h"
+#include "rules/game.h"
 #include "ui/GameOver.h"
 #include "ui/TDisplayEdit.h"
 #include "ui/zumumain.h"
@@ -321,16 +322,15 @@ protected:
     QString RecordPath() const { return OverForm->RecordFilePath(); }
 
     // Starts a game with Start, then lays the given board in place of the
-    // dealt one, with counts, a clean selection and the hover handler ready.
+    // dealt one through the game core, with its counts shown and the hover
+    // handler armed, as by a first movement (off the board: it selects nothing).
     void StartWith(const Picture& rows)
     {
         Form1->Button1Click();
-        Game = boardpicture::FromPicture(rows);
+        zumu::PointAt(Game, zumu::Columns, 0);
+        zumu::StartWith(Game, boardpicture::FromPicture(rows).Board);
         TEdit* counts[] = {Edit(Form1, "Edit2"), Edit(Form1, "Edit3"), Edit(Form1, "Edit4"), Edit(Form1, "Edit5")};
         for (int k = 1; k <= zumu::Kinds; ++k) counts[k - 1]->setText(QString::number(Game.KindCount[k]));
-        Game.Playing = 1;
-        Game.Ready = 1;
-        Game.EndState = 2;
         Form1->RedrawBoard();
     }
 

@@ -41,6 +41,7 @@ ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
   fail "no Qt Wayland platform plugin (qt6-wayland, which scripts/setup.sh installs)"
 
 . "$here/player.sh"
+. "$here/xsession.sh"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -234,15 +235,8 @@ EOF
 
 mutter_check() {
   # An X server of its own, on the first free display number.
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -ac -nolisten tcp \
-    3>"$player_dir/xdisplay" >"$player_dir/xvfb.log" 2>&1 &
-  pids+=("$!")
-  for _ in $(seq 100); do
-    [ -s "$player_dir/xdisplay" ] && break
-    sleep 0.1
-  done
-  [ -s "$player_dir/xdisplay" ] || { cat "$player_dir/xvfb.log"; fail "Xvfb did not start"; }
-  export DISPLAY=":$(cat "$player_dir/xdisplay")"
+  xsession_start "$player_dir/xvfb.log" || { pids+=("$xsession_pid"); fail "Xvfb did not start"; }
+  pids+=("$xsession_pid")
 
   # mutter wants a session bus; the player gets one of their own.
   bus="unix:path=$player_dir/run/bus"

@@ -3,6 +3,7 @@
 // double-click takes a word, the context menu copies), but the game changes
 // its text on most pointer movements, so a new text repaints only the inside
 // of the frame, from a picture kept for each text.
+// Kept: a plain read-only TEdit here makes a group-switching move 3.3 times as dear (bench/README.md).
 #pragma once
 
 #include "platform/TEdit.h"
