@@ -383,6 +383,17 @@ function SayCursor() {
   board.setAttribute("aria-activedescendant", cell.id);
 }
 
+// ---- Focus cues ------------------------------------------------------------
+
+// Focus rectangles show from the first key on, until the pointer is used again.
+document.addEventListener("keydown", () => document.documentElement.classList.add("keys"), true);
+document.addEventListener("pointerdown", () => document.documentElement.classList.remove("keys"), true);
+// A field that Tab passes through keeps no selection behind it (some browsers
+// select its text as the focus comes, and leave it drawn as the focus goes).
+for (const field of document.querySelectorAll("input")) {
+  field.addEventListener("blur", () => field.setSelectionRange(0, 0));
+}
+
 // ---- The game-over dialog --------------------------------------------------
 
 const OverForm = $("OverForm");
@@ -398,8 +409,22 @@ let kept = 0;          // the highest score this page's saves left in the record
 
 function saveDue(record) {
   if (record.saved === null) record.saved = SaveRecord(record.score);
-  if (record.saved) kept = Math.max(kept, record.score);
+  if (record.saved) {
+    kept = Math.max(kept, record.score);
+    keepStored();
+  }
   return record.saved;
+}
+
+// Storage the browser may clear to make room is asked to be kept, but only
+// where that asks the player nothing: some browsers put the question over the
+// game (and a headless one never answers it). Where the player or the browser
+// has already said yes, the request is granted without a word.
+function keepStored() {
+  if (!navigator.storage?.persist || !navigator.permissions?.query) return;
+  navigator.permissions.query({ name: "persistent-storage" })
+    .then((status) => status.state === "granted" && navigator.storage.persist())
+    .catch(() => {});
 }
 
 // Storage reaches the other tabs a moment after a save, and the lock does not

@@ -261,8 +261,8 @@ def case_layout(s, check):
     check.eq("title", page.eval("document.title"), CAPTION)
     policy = page.eval("document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
     check.true(f"a strict policy in the page: {policy}",
-               "default-src 'none'" in policy and "'unsafe-inline'" not in policy and "'unsafe-eval'" not in policy
-               and "script-src 'self' 'wasm-unsafe-eval';" in policy)
+               "default-src 'self'" in policy and "'unsafe-inline'" not in policy and "'unsafe-eval'" not in policy
+               and "script-src 'self' 'wasm-unsafe-eval';" in policy and "object-src 'none'" in policy)
     check.eq("no inline script, no cookie", page.eval("[document.querySelectorAll('script:not([src])').length, "
                                                       "document.cookie]"), [0, ""])
     ox, oy = origin(page)
