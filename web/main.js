@@ -242,6 +242,7 @@ function Show(change) {
   if (change & CountsChanged) ShowCounts();
   if (game.started && change & (BoardChanged | CursorChanged)) RedrawBoard();
   if (change & (BoardChanged | CursorChanged | Ended) && document.activeElement === board) SayCursor(change);
+  if (change & ScoreChanged) KeepGame();
   if (change & Ended) GameOver();
 }
 
@@ -263,6 +264,7 @@ function Button1Click(kinds) {
 // start screen. A running game is dropped without dialog or record.
 function Button2Click() {
   Show(game.rules.zumu_quit());
+  DropKeptGame();
   if (window.matchMedia("(display-mode: standalone)").matches) window.close();
   game.started = false;
   form.classList.remove("playing");
@@ -452,6 +454,7 @@ function warnIfFailed(record) {
 
 function GameOver() {
   const rules = game.rules;
+  DropKeptGame();
   ended = { score: rules.zumu_score(), scoreText: Edit1.value, endState: rules.zumu_end_state() };
   let report = null;
   try {
@@ -492,6 +495,7 @@ OverForm.querySelector(".close").addEventListener("click", () => OverForm.close(
 // back/forward cache).
 const saveBeforeLoss = guarded(() => {
   if (due) saveDue(due);
+  KeepGame();
 });
 const warnWhenSeen = guarded(() => {
   if (due && document.visibilityState === "visible") warnIfFailed(due);
@@ -504,6 +508,64 @@ document.addEventListener("visibilitychange", () => {
 });
 document.addEventListener("resume", warnWhenSeen);
 
+// ---- The running game kept over a reload -----------------------------------
+
+// A phone's browser discards a page in the background and loads it again when
+// the player comes back, and a player may reload by mistake: the running game
+// is kept for this tab alone (session storage), as the game core writes it,
+// after each clear and wherever the page may be lost; Quit, the game's end and
+// Start (through its next keeping) drop it. A text the core does not take is
+// dropped too.
+const KeptGame = "zumu-game";
+
+function KeepGame() {
+  const rules = game.rules;
+  if (!rules) return;
+  const size = Edit6.value === "ZUMU!" ? -1 : Number(Edit6.value) || 0;
+  const bytes = new Uint8Array(rules.memory.buffer, rules.zumu_snapshot(size), rules.zumu_resume_room());
+  const text = utf8.decode(bytes.subarray(0, bytes.indexOf(0)));
+  try {
+    if (text) sessionStorage.setItem(KeptGame, text);
+    else sessionStorage.removeItem(KeptGame);
+  } catch {
+    // No storage for this tab: the game lives as long as the page.
+  }
+}
+
+function DropKeptGame() {
+  try {
+    sessionStorage.removeItem(KeptGame);
+  } catch {
+    // Nothing kept where there is no storage.
+  }
+}
+
+function ResumeKeptGame() {
+  let text = null;
+  try {
+    text = sessionStorage.getItem(KeptGame);
+  } catch {
+    return;
+  }
+  if (!text) return;
+  const rules = game.rules;
+  const bytes = new TextEncoder().encode(text);
+  const room = rules.zumu_resume_room();
+  let change = 0;
+  if (bytes.length < room) {
+    new Uint8Array(rules.memory.buffer, rules.zumu_resume_text(), room).set(bytes);
+    change = rules.zumu_resume(bytes.length);
+  }
+  if (!change) {
+    DropKeptGame();
+    return;
+  }
+  const size = rules.zumu_resumed_size();
+  setText(Edit6, size < 0 ? "ZUMU!" : String(size));
+  view();
+  Show(change);
+}
+
 // ---- Start-up --------------------------------------------------------------
 
 // Start needs the rules and the tiles, nothing else: the font comes in
@@ -513,6 +575,7 @@ fitWindow();
 const ready = Promise.all(loading).then(([rules, tileStrip]) => {
   game.rules = rules;
   tiles = tileStrip;
+  ResumeKeptGame();
   performance.mark("zumu-ready");  // Start answers from here on
 });
 
