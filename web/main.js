@@ -93,8 +93,9 @@ async function loadRules() {
   return rules;
 }
 
-// The tile strip, fetched once (the head preloads it for this fetch) and
-// decoded away from the page's thread; the legend beside each count is drawn
+// The tile strip, fetched once (not preloaded by the head: some browsers fetch
+// a preloaded file again for a script's fetch) and decoded away from the
+// page's thread; the legend beside each count is drawn
 // from it as the board is.
 async function loadTiles() {
   const response = await fetch("tiles.png");
@@ -411,10 +412,7 @@ let kept = 0;          // the highest score this page's saves left in the record
 
 function saveDue(record) {
   if (record.saved === null) record.saved = SaveRecord(record.score);
-  if (record.saved) {
-    kept = Math.max(kept, record.score);
-    keepStored();
-  }
+  if (record.saved) kept = Math.max(kept, record.score);
   return record.saved;
 }
 
@@ -484,6 +482,7 @@ OverForm.addEventListener("close", guarded(async () => {
   const record = due;
   if (!record) return;
   await WithRecordLock(() => saveDue(record));
+  if (record.saved) keepStored();
   if (due === record) due = null;
   await warnIfFailed(record);
 }));
@@ -517,6 +516,7 @@ document.addEventListener("resume", warnWhenSeen);
 // Start (through its next keeping) drop it. A text the core does not take is
 // dropped too.
 const KeptGame = "zumu-game";
+let keptText = "";  // what this page last kept: a closing page writes nothing new
 
 function KeepGame() {
   const rules = game.rules;
@@ -524,6 +524,8 @@ function KeepGame() {
   const size = Edit6.value === "ZUMU!" ? -1 : Number(Edit6.value) || 0;
   const bytes = new Uint8Array(rules.memory.buffer, rules.zumu_snapshot(size), rules.zumu_resume_room());
   const text = utf8.decode(bytes.subarray(0, bytes.indexOf(0)));
+  if (text === keptText) return;
+  keptText = text;
   try {
     if (text) sessionStorage.setItem(KeptGame, text);
     else sessionStorage.removeItem(KeptGame);
@@ -533,6 +535,7 @@ function KeepGame() {
 }
 
 function DropKeptGame() {
+  keptText = "";
   try {
     sessionStorage.removeItem(KeptGame);
   } catch {
@@ -562,11 +565,16 @@ function ResumeKeptGame() {
   }
   const size = rules.zumu_resumed_size();
   setText(Edit6, size < 0 ? "ZUMU!" : String(size));
+  keptText = text;
   view();
   Show(change);
 }
 
 // ---- Start-up --------------------------------------------------------------
+
+// A reload starts as a first visit does, whatever texts the browser puts
+// back into the fields it remembers.
+for (const field of document.querySelectorAll("input")) field.value = field.defaultValue;
 
 // Start needs the rules and the tiles, nothing else: the font comes in
 // beside them and the fields' texts show when it is there.

@@ -339,9 +339,17 @@ def case_layout(s, check):
     widest = {"Edit2": "350", "Edit3": "204", "Edit4": "188", "Edit5": "350", "Edit6": "ZUMU!",
               "Edit1": "6400,0000,0000"}
     play(page, board("ZG"))
+    # Measured as drawn in the field's font, against the room inside its
+    # border and inset (a field's scroll width counts the caret in some
+    # engines). Within a pixel: engines that place glyphs on whole pixels
+    # round "350" up to fill the field, its last pixel the 0's blank side.
     check.eq("widest texts fit", page.eval(f"""Object.entries({json.dumps(widest)}).filter(([id, text]) => {{
         const e = document.getElementById(id); zumuGame.setText(e, text);
-        return e.scrollWidth > e.clientWidth; }}).map(([id]) => id)"""), [])
+        const style = getComputedStyle(e), context = document.createElement('canvas').getContext('2d');
+        context.font = `${{style.fontWeight}} ${{style.fontSize}} ${{style.fontFamily}}`;
+        const room = e.getBoundingClientRect().width - ['borderLeftWidth', 'borderRightWidth', 'paddingLeft',
+          'paddingRight'].reduce((sum, side) => sum + parseFloat(style[side]), 0);
+        return context.measureText(text).width > room + 1; }}).map(([id]) => id)"""), [])
     page.eval("document.getElementById('Button2').click()")
     page.wait_for("!document.getElementById('Form1').classList.contains('playing')")
     check.eq("keyboard order", tab_walk(page, len(TAB_ORDER)), TAB_ORDER)
@@ -413,6 +421,9 @@ def case_game(s, check):
             page.move(*cell_point(page, *cell))
         elif action.startswith("release"):
             button = action.split()[1]
+            if button != "left" and not s.can("buttons"):
+                check.skip(f"step {step}: the {button} button", "its driver leaves it held; the left one instead")
+                button = "left"
             bit = {"left": 1, "right": 2, "middle": 4}[button]
             x, y = cell_point(page, 4, 4)
             page.mouse("mousePressed", x, y, button, bit)
@@ -1141,6 +1152,9 @@ def case_first_visit(s, check):
     check.eq("files fetched twice", twice, [])
     for name in ("zumu.wasm", "tiles.png", "main.js", "style.css", "zumu-gothic.woff2"):
         check.true(f"{name} fetched", "/games/zumu/" + name in page_requests)
+    if hasattr(s.engine, "console"):
+        # Its driver's windows print no console: the browser as a player starts it.
+        check.eq("the console of a visit in the browser itself", s.engine.console(s.url), [])
 
 
 # Everything the policy keeps out, tried: each kind, and whether the browser
@@ -1230,6 +1244,8 @@ def run(build, name, engine):
     except Skip as e:
         check.skip(f"web.{name}", str(e))
         return engines.SKIP
+    except (cdp.Error, OSError, KeyError, TypeError) as e:
+        check.failures.append(f"stopped: {type(e).__name__}: {e}")
     finally:
         s.close()
     for failure in check.failures:
