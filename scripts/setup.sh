@@ -21,6 +21,10 @@ packages=(
   emscripten              # the rules compiled to WebAssembly for the page (web/)
   python3-fonttools python3-brotli  # the page's font subset, as woff2
   chromium                # the page's tests, headless
+  # The page's tests in the other engines: Firefox ESR over its own WebDriver
+  # BiDi agent (a websocket), WebKitGTK's MiniBrowser over its WebDriver, under Xvfb
+  firefox-esr python3-websocket
+  webkit2gtk-driver
   valgrind                # the benchmarks' instruction counts
   gdb                     # the stacks of a game that hangs in a check
 )

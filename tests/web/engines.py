@@ -483,6 +483,8 @@ class WebKitPage(Common):
         self.actions(key_actions(name, shift))
 
     def screenshot(self, clip=None, path=None):
+        # What the page last drew, painted: its driver takes the window as it is.
+        self.eval("new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)))")
         data = base64.b64decode(self.call("GET", "/screenshot"))
         if clip:
             import png
