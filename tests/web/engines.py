@@ -128,6 +128,9 @@ class Chromium:
     def problems(self):
         return []
 
+    def grant_persistence(self, origin):
+        self.browser.send("Browser.grantPermissions", {"origin": origin, "permissions": ["durableStorage"]})
+
     def close(self):
         self.browser.close()
 
@@ -386,6 +389,10 @@ class Firefox:
                                                        "viewport": {"width": width, "height": height},
                                                        "devicePixelRatio": scale})
         return FirefoxPage(self, context)
+
+    def grant_persistence(self, origin):
+        self.bidi.send("permissions.setPermission", {"descriptor": {"name": "persistent-storage"},
+                                                     "state": "granted", "origin": origin})
 
     def prompts(self):
         return self.chrome_eval(FIREFOX_PROMPTS)

@@ -1212,6 +1212,21 @@ def case_focus(s, check):
     page.wait_for("!document.getElementById('OverForm').open")
 
 
+def case_persist(s, check):
+    """A beaten record asks that storage be kept only where the browser
+    already allows it (it asks the player nothing then): with no permission
+    it is not asked (every case checks that), with it, it is."""
+    if not hasattr(s.engine, "grant_persistence"):
+        raise Skip("no persistent storage in this engine, or no way to grant it from outside")
+    s.engine.grant_persistence(s.origin)
+    page = s.page()
+    end_with_record(page, None)
+    click_ok(page)
+    page.wait_for("window.zumuAsked.length > 0 || new Promise(r => setTimeout(r, 2000))")
+    check.eq("asked, with the permission granted", page.eval("window.zumuAsked"), ["granted"])
+    check.eq("kept", page.eval("navigator.storage.persisted()", await_promise=True), True)
+
+
 def case_labels(s, check):
     """The instructions fit inside the board at every scale the window takes
     (engines draw the same font a few per cent wider or narrower)."""
