@@ -1222,7 +1222,7 @@ def case_persist(s, check):
     page = s.page()
     end_with_record(page, None)
     click_ok(page)
-    page.wait_for("window.zumuAsked.length > 0 || new Promise(r => setTimeout(r, 2000))")
+    page.wait_for("window.zumuAsked.length > 0 || new Promise(r => setTimeout(() => r(true), 2000))")
     check.eq("asked, with the permission granted", page.eval("window.zumuAsked"), ["granted"])
     check.eq("kept", page.eval("navigator.storage.persisted()", await_promise=True), True)
 
