@@ -4,6 +4,7 @@ over its own WebDriver BiDi agent, WebKitGTK's MiniBrowser over WebDriver
 (WebKitWebDriver) under Xvfb. What an engine cannot do is named in its `can`;
 a test asks before it does that and says it skipped."""
 import base64
+import importlib.util
 import json
 import os
 import re
@@ -337,9 +338,7 @@ class Firefox:
         binary = shutil.which("firefox-esr") or shutil.which("firefox")
         if not binary:
             raise Unavailable("firefox-esr is not installed")
-        try:
-            import websocket  # noqa: F401
-        except ImportError:
+        if importlib.util.find_spec("websocket") is None:
             raise Unavailable("python3-websocket is not installed")
         self.profile = tempfile.mkdtemp(prefix="zumu-firefox-")
         with open(os.path.join(self.profile, "user.js"), "w") as f:
@@ -545,8 +544,8 @@ class WebKit:
             self.stop()
             raise Unavailable("Xvfb did not start")
         self.port = free_port()
-        self.log_path = os.path.join(self.scratch, "console.log")
-        self.log = open(self.log_path, "w")
+        # What the driver says, kept for a look when it fails to start.
+        self.log = open(os.path.join(self.scratch, "driver.log"), "w")
         env = {**os.environ, "DISPLAY": ":" + display.decode().strip(),
                "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1",
                "XDG_RUNTIME_DIR": self.scratch, "HOME": self.scratch}
@@ -568,7 +567,7 @@ class WebKit:
             session = self.raw("POST", "/session", {"capabilities": {"alwaysMatch": {
                 "webkitgtk:browserOptions": {"binary": self.binary, "args": ["--automation"]}}}},
                 timeout=60)["value"]
-        except (OSError, KeyError) as e:
+        except (OSError, KeyError, Error) as e:
             self.stop()
             raise Unavailable(f"MiniBrowser did not start: {e}")
         self.session = session["sessionId"]
@@ -645,6 +644,8 @@ class WebKit:
                 except subprocess.TimeoutExpired:
                     proc.kill()
                     proc.wait()
+        if getattr(self, "log", None):
+            self.log.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
     def close(self):
