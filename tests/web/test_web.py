@@ -1253,6 +1253,7 @@ def run(build, name, engine):
         print(f"SKIPPED: {e}")
         return engines.SKIP
     check = Check(engine)
+    version = s.engine.version
     try:
         CASES[name](s, check)
         check.failures += s.problems()
@@ -1266,7 +1267,7 @@ def run(build, name, engine):
     for failure in check.failures:
         print(f"FAIL ({engine}, {name}):", failure)
     if not check.failures:
-        print(f"web.{name} in {engine}: passed")
+        print(f"web.{name} in {engine} ({version}): passed")
     return 1 if check.failures else 0
 
 
