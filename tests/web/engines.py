@@ -298,6 +298,12 @@ class FirefoxPage(Common):
                 found.append(f"console.{p['level']}: {p.get('text', '')[:400]}")
         return found
 
+    def accessible(self, role, name):
+        """The ids of the elements the accessibility tree gives role and name."""
+        nodes = self.bidi.send("browsingContext.locateNodes", {"context": self.context, "locator": {
+            "type": "accessibility", "value": {"role": role, "name": name}}})["nodes"]
+        return [n.get("value", {}).get("attributes", {}).get("id") for n in nodes]
+
     def close(self):
         self.bidi.send("browsingContext.close", {"context": self.context})
 

@@ -992,7 +992,11 @@ def case_keyboard(s, check):
     page.wait_for("document.getElementById('OverForm').open")
     check.eq("dialog", dialog_state(page)["headline"], "祝！ 記録更新！")
     dialog = node_named(page, "dialog", "祝！ 記録更新！") if s.can("accessibility") else None
-    if not s.can("accessibility"):
+    if not s.can("accessibility") and hasattr(page, "accessible"):
+        check.skip("what a screen reader hears of each cell and the dialog's description",
+                   "its driver finds elements by role and name only")
+        check.eq("the dialog is named by its headline", page.accessible("dialog", "祝！ 記録更新！"), ["OverForm"])
+    elif not s.can("accessibility"):
         check.skip("what a screen reader hears", "no accessibility tree through its driver")
     else:
         check.true("the dialog is named by its headline", dialog is not None)
