@@ -975,7 +975,8 @@ def case_keyboard(s, check):
         key(page, "Tab", shift=True)
         check.eq("Shift+Tab from Start reaches the board next", page.eval("document.activeElement.id"), "Image5")
     else:
-        check.skip("Shift+Tab out of the page and back", "its headless window has no controls of its own to pass")
+        check.skip("Shift+Tab out of the page and back", "its window has other controls of its own than the one stop"
+                   " of Chromium's headless window")
     check.eq("the browser's focus ring stays off the board", page.eval(
         "getComputedStyle(document.getElementById('Image5')).outlineStyle"), "none")
     for step, (name, want_fields, want_rows, framed, speech) in enumerate(KEY_GAME):
