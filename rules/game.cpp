@@ -3,6 +3,7 @@
 #include "rules/game.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zumu {
 
@@ -154,6 +155,129 @@ Change SelectAtCursor(GameState& g)
 {
     Change change = Release(g);
     if (change.Board) PreviewCursor(g, change);
+    return change;
+}
+
+namespace {
+
+// The snapshot's first word: a text of another version or of anything else
+// holds no game.
+constexpr std::string_view SnapshotTag = "zumu-game-1";
+// Scores are whole numbers a double holds exactly.
+constexpr std::uint64_t MaxScore = std::uint64_t{1} << 53;
+
+// Reads one space-ended decimal number of at most 16 digits from text at at.
+bool ReadNumber(std::string_view text, size_t& at, std::uint64_t& value)
+{
+    const size_t start = at;
+    value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 16)
+        value = value * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+    if (at == start || at >= text.size() || text[at] != ' ') return false;
+    ++at;
+    return true;
+}
+
+// Tiles rest on the bottom row and on each other, and the columns on the left.
+bool Settled(const int (&board)[Columns][Rows])
+{
+    for (int c = 0; c < Columns; ++c) {
+        for (int r = 0; r + 1 < Rows; ++r)
+            if (board[c][r] != Empty && board[c][r + 1] == Empty) return false;
+        if (c > 0 && board[c - 1][Rows - 1] == Empty && board[c][Rows - 1] != Empty) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+GameSnapshot Snapshot(const GameState& g, int sizeShown)
+{
+    GameSnapshot snapshot{};
+    if (g.Playing != 1 || sizeShown < -1 || sizeShown > Columns * Rows) return snapshot;
+    size_t at = 0;
+    auto add = [&snapshot, &at](std::string_view text) {
+        for (char ch : text)
+            if (at + 1 < sizeof snapshot.Text) snapshot.Text[at++] = ch;
+    };
+    auto addNumber = [&add](std::uint64_t n) {
+        char digits[20];
+        int i = sizeof digits;
+        do digits[--i] = static_cast<char>('0' + n % 10);
+        while ((n /= 10) > 0);
+        add(std::string_view(digits + i, sizeof digits - static_cast<size_t>(i)));
+        add(" ");
+    };
+    add(SnapshotTag);
+    add(" ");
+    for (const auto& column : g.Board)
+        for (int k : column) add(std::string_view(&"01234"[k >= Empty && k <= Kinds ? k : Empty], 1));
+    add(" ");
+    for (const auto& column : g.Marked)
+        for (int m : column) add(m ? "1" : "0");
+    add(" ");
+    addNumber(static_cast<std::uint64_t>(g.LinkCount));
+    addNumber(static_cast<std::uint64_t>(g.Score));
+    addNumber(static_cast<std::uint64_t>(g.EndState));
+    addNumber(static_cast<std::uint64_t>(g.Cursor.C));
+    addNumber(static_cast<std::uint64_t>(g.Cursor.R));
+    addNumber(static_cast<std::uint64_t>(sizeShown + 1));
+    return snapshot;
+}
+
+Change Resume(GameState& g, std::string_view text, int& sizeShown)
+{
+    if (text.size() <= SnapshotTag.size() || text.substr(0, SnapshotTag.size()) != SnapshotTag ||
+        text[SnapshotTag.size()] != ' ')
+        return {};
+    GameState next;
+    size_t at = SnapshotTag.size() + 1;
+    auto readCells = [&text, &at](int (&grid)[Columns][Rows], int highest) {
+        if (text.size() < at + Columns * Rows + 1) return false;
+        for (auto& column : grid)
+            for (int& cell : column) {
+                const char ch = text[at++];
+                if (ch < '0' || ch > '0' + highest) return false;
+                cell = ch - '0';
+            }
+        return text[at++] == ' ';
+    };
+    if (!readCells(next.Board, Kinds) || !readCells(next.Marked, 1)) return {};
+    std::uint64_t link = 0, score = 0, endState = 0, c = 0, r = 0, size = 0;
+    if (!ReadNumber(text, at, link) || !ReadNumber(text, at, score) || !ReadNumber(text, at, endState) ||
+        !ReadNumber(text, at, c) || !ReadNumber(text, at, r) || !ReadNumber(text, at, size) || at != text.size())
+        return {};
+    if (score > MaxScore || endState > 2 || c >= Columns || r >= Rows || size > Columns * Rows + 1 ||
+        !Settled(next.Board))
+        return {};
+    // The selection must be what a preview of one of its cells selects.
+    bool found = link == 0;
+    for (int mc = 0; mc < Columns && !found; ++mc)
+        for (int mr = 0; mr < Rows && !found; ++mr) {
+            if (next.Marked[mc][mr] == 0) continue;
+            GameState probe = next;
+            SelectAt(probe, mc, mr);
+            found = probe.LinkCount == static_cast<int>(link) &&
+                    std::equal(&probe.Marked[0][0], &probe.Marked[0][0] + Columns * Rows, &next.Marked[0][0]);
+        }
+    if (!found) return {};
+    if (link == 0)
+        for (const auto& column : next.Marked)
+            for (int m : column)
+                if (m) return {};
+    for (const auto& column : next.Board)
+        for (int k : column)
+            if (k != Empty) ++next.KindCount[k];
+    next.LinkCount = static_cast<int>(link);
+    next.Score = static_cast<double>(score);
+    next.EndState = static_cast<int>(endState);
+    next.Playing = 1;
+    next.Ready = 0;
+    next.Cursor = {static_cast<int>(c), static_cast<int>(r), g.Cursor.Shown};
+    g = next;
+    sizeShown = static_cast<int>(size) - 1;
+    Change change;
+    change.Started = change.Board = change.Score = change.Counts = change.Cursor = true;
     return change;
 }
 

@@ -7,6 +7,7 @@
 #include "rules/board.h"
 
 #include <functional>
+#include <string_view>
 
 namespace zumu {
 
@@ -65,6 +66,24 @@ struct CellNameText {
     char Utf8[64];
 };
 CellNameText CellName(const GameState& g, int c, int r);
+
+// A running game as text, for a front end to keep over a restart of its page
+// (a reload, a page the browser discarded): the board, the selection, the
+// score, the last end check, the cursor's cell, and what the group-size
+// field shows (sizeShown: the number, 0 for "0", -1 for "ZUMU!"; after a
+// release it still shows the cleared group's). Empty when no game runs.
+// Zero-ended, in a plain array as CellNameText is.
+struct GameSnapshot {
+    char Text[800];
+};
+GameSnapshot Snapshot(const GameState& g, int sizeShown);
+// Plays on the game a Snapshot text holds, as after a start-up: Ready 0 (the
+// first pointer movement only arms the preview), the cursor showing as it did
+// here. A text that holds no game that can run (damaged, cut short, from
+// another version) changes nothing and returns an empty Change; else the
+// Change has Started set and names all there is to show but the size field,
+// which shows sizeShown.
+Change Resume(GameState& g, std::string_view text, int& sizeShown);
 
 inline bool OnBoard(int c, int r) { return c >= 0 && r >= 0 && c < Columns && r < Rows; }
 

@@ -34,6 +34,10 @@ test=(
   lintian appstream blhc  # check the Debian package and its build log
   faketime diffoscope-minimal  # build it again at another time, and show what differs
   chromium                # the page's tests, headless
+  # The page's tests in the other engines: Firefox ESR over its own WebDriver
+  # BiDi agent (a websocket), WebKitGTK's MiniBrowser over its WebDriver, under Xvfb
+  firefox-esr python3-websocket
+  webkit2gtk-driver
   valgrind                # the benchmarks' instruction counts
   gdb                     # the stacks of a game that hangs in a check
   # Further test tools: one commented group each, added here.

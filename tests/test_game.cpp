@@ -301,4 +301,120 @@ TEST_P(CellNameTest, SaysTileColumnRowAndWhatAClearTakes)
 INSTANTIATE_TEST_SUITE_P(Cells, CellNameTest, testing::ValuesIn(NameCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A running game kept as text and played on from it (a page reloaded or
+// discarded): all of it comes back but Ready, as after a start-up.
+GameState KeptGame(int& size)
+{
+    GameState g;
+    StartWith(g, boardpicture::FromPicture(Groups).Board);
+    PointAt(g, 0, 0);  // arms the preview
+    PointAt(g, 4, 13);
+    Release(g);        // the orange pair: score 2
+    PointAt(g, 1, 12); // the five Z, highlighted
+    size = 5;
+    return g;
+}
+
+TEST(Snapshot, ARunningGameComesBackAsItWas)
+{
+    int size = 0;
+    GameState g = KeptGame(size);
+    const std::string text = Snapshot(g, size).Text;
+    GameState resumed;
+    resumed.Cursor.Shown = true;  // the focus is the front end's, not the text's
+    int shown = 0;
+    EXPECT_EQ(Describe(Resume(resumed, text, shown), resumed), "started board score=2 counts cursor");
+    EXPECT_EQ(shown, 5);
+    EXPECT_EQ(boardpicture::BoardText(resumed), boardpicture::BoardText(g));
+    EXPECT_EQ(Marks(resumed, Rows), Marks(g, Rows));
+    EXPECT_EQ(resumed.LinkCount, g.LinkCount);
+    for (int k = KindZ; k <= Kinds; ++k) EXPECT_EQ(resumed.KindCount[k], g.KindCount[k]);
+    EXPECT_EQ(resumed.Score, 2.0);
+    EXPECT_EQ(resumed.EndState, g.EndState);
+    EXPECT_EQ(resumed.Playing, 1);
+    EXPECT_EQ(resumed.Ready, 0);
+    EXPECT_EQ(resumed.Cursor.C, 1);
+    EXPECT_EQ(resumed.Cursor.R, 12);
+    EXPECT_TRUE(resumed.Cursor.Shown);
+    EXPECT_EQ(Snapshot(resumed, shown).Text, text);
+    // The first movement only arms; the release clears what was highlighted.
+    EXPECT_EQ(Describe(PointAt(resumed, 3, 3), resumed), "cursor");
+    EXPECT_EQ(Marks(resumed, Rows), Marks(g, Rows));
+    Release(g);
+    Release(resumed);
+    EXPECT_EQ(boardpicture::BoardText(resumed), boardpicture::BoardText(g));
+    EXPECT_EQ(resumed.Score, g.Score);
+}
+
+TEST(Snapshot, OnlyARunningGameIsKept)
+{
+    int size = 0;
+    GameState g = KeptGame(size);
+    Quit(g);
+    EXPECT_STREQ(Snapshot(g, 0).Text, "");
+    GameState ended;
+    StartWith(ended, boardpicture::FromPicture(NoMoveLeft).Board);
+    PointAt(ended, 0, 0);
+    PointAt(ended, 0, 13);
+    ASSERT_EQ(ended.Playing, 0);
+    EXPECT_STREQ(Snapshot(ended, 1).Text, "");
+}
+
+// One space-separated field of a kept text replaced: 0 the tag, 1 the board,
+// 2 the marks, 3 LinkCount, 4 the score, 5 EndState, 6 and 7 the cursor, 8
+// the size field + 1.
+std::string WithField(const std::string& text, size_t field, const std::string& value)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < field; ++i) start = text.find(' ', start) + 1;
+    return text.substr(0, start) + value + text.substr(text.find(' ', start));
+}
+
+std::string WithCell(const std::string& text, size_t field, int c, int r, char value)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < field; ++i) start = text.find(' ', start) + 1;
+    std::string changed = text;
+    changed[start + static_cast<size_t>(c * Rows + r)] = value;
+    return changed;
+}
+
+TEST(Snapshot, ATextThatHoldsNoGameChangesNothing)
+{
+    int size = 0;
+    const std::string good = Snapshot(KeptGame(size), size).Text;
+    const std::pair<const char*, std::string> damaged[] = {
+        {"empty", ""},
+        {"cut short", good.substr(0, good.size() - 1)},
+        {"cut in the board", good.substr(0, 100)},
+        {"something after it", good + "7 "},
+        {"another version", WithField(good, 0, "zumu-game-2")},
+        {"no kind", WithCell(good, 1, 0, 13, '5')},
+        {"a tile in the air", WithCell(good, 1, 0, 0, '1')},
+        {"a column right of an empty one", WithCell(good, 1, 24, 13, '1')},
+        {"a mark on an empty cell", WithCell(good, 2, 20, 13, '1')},
+        {"a selection no preview makes", WithCell(good, 2, 1, 12, '0')},
+        {"marks with nothing selected", WithField(good, 3, "0")},
+        {"a group size that is not the marks'", WithField(good, 3, "5")},
+        {"a score past what a double holds whole", WithField(good, 4, "9007199254740993")},
+        {"a score with a sign", WithField(good, 4, "-2")},
+        {"seventeen digits", WithField(good, 4, "00000000000000002")},
+        {"an end state that is none", WithField(good, 5, "3")},
+        {"a cursor off the board", WithField(good, 6, "25")},
+        {"a size no field shows", WithField(good, 8, "352")},
+        {"tabs for spaces", WithField(good, 5, "2\t")},
+    };
+    for (const auto& [name, text] : damaged) {
+        GameState g;
+        StartWith(g, boardpicture::FromPicture(NoMoveLeft).Board);
+        const GameState before = g;
+        int shown = 42;
+        EXPECT_EQ(Describe(Resume(g, text, shown), g), "") << name;
+        EXPECT_EQ(boardpicture::BoardText(g), boardpicture::BoardText(before)) << name;
+        EXPECT_EQ(g.Score, before.Score) << name;
+        EXPECT_EQ(g.Ready, before.Ready) << name;
+        EXPECT_EQ(shown, 42) << name;
+    }
+}
+
 }  // namespace

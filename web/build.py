@@ -21,7 +21,8 @@ TILES = ["BitmapZ", "BitmapU1", "BitmapM", "BitmapU2", "BitmapsZ", "BitmapsU1", 
 EXPORTS = ["zumu_seed", "zumu_start", "zumu_laid", "zumu_start_laid", "zumu_quit", "zumu_point",
            "zumu_release", "zumu_tap", "zumu_focus", "zumu_key", "zumu_select", "zumu_board", "zumu_marked",
            "zumu_link_count", "zumu_kind_count", "zumu_score", "zumu_end_state", "zumu_playing", "zumu_cursor",
-           "zumu_cursor_name"]
+           "zumu_cursor_name", "zumu_snapshot", "zumu_resume_text", "zumu_resume_room", "zumu_resume",
+           "zumu_resumed_size"]
 COPIED = ["index.html", "style.css", "main.js", "score_text.js", "record.js", "manifest.webmanifest"]
 
 

@@ -93,8 +93,9 @@ async function loadRules() {
   return rules;
 }
 
-// The tile strip, fetched once (the head preloads it for this fetch) and
-// decoded away from the page's thread; the legend beside each count is drawn
+// The tile strip, fetched once (not preloaded by the head: some browsers fetch
+// a preloaded file again for a script's fetch) and decoded away from the
+// page's thread; the legend beside each count is drawn
 // from it as the board is.
 async function loadTiles() {
   const response = await fetch("tiles.png");
@@ -242,6 +243,7 @@ function Show(change) {
   if (change & CountsChanged) ShowCounts();
   if (game.started && change & (BoardChanged | CursorChanged)) RedrawBoard();
   if (change & (BoardChanged | CursorChanged | Ended) && document.activeElement === board) SayCursor(change);
+  if (change & ScoreChanged) KeepGame();
   if (change & Ended) GameOver();
 }
 
@@ -263,6 +265,7 @@ function Button1Click(kinds) {
 // start screen. A running game is dropped without dialog or record.
 function Button2Click() {
   Show(game.rules.zumu_quit());
+  DropKeptGame();
   if (window.matchMedia("(display-mode: standalone)").matches) window.close();
   game.started = false;
   form.classList.remove("playing");
@@ -383,6 +386,17 @@ function SayCursor() {
   board.setAttribute("aria-activedescendant", cell.id);
 }
 
+// ---- Focus cues ------------------------------------------------------------
+
+// Focus rectangles show from the first key on, until the pointer is used again.
+document.addEventListener("keydown", () => document.documentElement.classList.add("keys"), true);
+document.addEventListener("pointerdown", () => document.documentElement.classList.remove("keys"), true);
+// A field that Tab passes through keeps no selection behind it (some browsers
+// select its text as the focus comes, and leave it drawn as the focus goes).
+for (const field of document.querySelectorAll("input")) {
+  field.addEventListener("blur", () => field.setSelectionRange(0, 0));
+}
+
 // ---- The game-over dialog --------------------------------------------------
 
 const OverForm = $("OverForm");
@@ -400,6 +414,17 @@ function saveDue(record) {
   if (record.saved === null) record.saved = SaveRecord(record.score);
   if (record.saved) kept = Math.max(kept, record.score);
   return record.saved;
+}
+
+// Storage the browser may clear to make room is asked to be kept, but only
+// where that asks the player nothing: some browsers put the question over the
+// game (and a headless one never answers it). Where the player or the browser
+// has already said yes, the request is granted without a word.
+function keepStored() {
+  if (!navigator.storage?.persist || !navigator.permissions?.query) return;
+  navigator.permissions.query({ name: "persistent-storage" })
+    .then((status) => status.state === "granted" && navigator.storage.persist())
+    .catch(() => {});
 }
 
 // Storage reaches the other tabs a moment after a save, and the lock does not
@@ -427,6 +452,7 @@ function warnIfFailed(record) {
 
 function GameOver() {
   const rules = game.rules;
+  DropKeptGame();
   ended = { score: rules.zumu_score(), scoreText: Edit1.value, endState: rules.zumu_end_state() };
   let report = null;
   try {
@@ -456,6 +482,7 @@ OverForm.addEventListener("close", guarded(async () => {
   const record = due;
   if (!record) return;
   await WithRecordLock(() => saveDue(record));
+  if (record.saved) keepStored();
   if (due === record) due = null;
   await warnIfFailed(record);
 }));
@@ -467,6 +494,7 @@ OverForm.querySelector(".close").addEventListener("click", () => OverForm.close(
 // back/forward cache).
 const saveBeforeLoss = guarded(() => {
   if (due) saveDue(due);
+  KeepGame();
 });
 const warnWhenSeen = guarded(() => {
   if (due && document.visibilityState === "visible") warnIfFailed(due);
@@ -479,7 +507,74 @@ document.addEventListener("visibilitychange", () => {
 });
 document.addEventListener("resume", warnWhenSeen);
 
+// ---- The running game kept over a reload -----------------------------------
+
+// A phone's browser discards a page in the background and loads it again when
+// the player comes back, and a player may reload by mistake: the running game
+// is kept for this tab alone (session storage), as the game core writes it,
+// after each clear and wherever the page may be lost; Quit, the game's end and
+// Start (through its next keeping) drop it. A text the core does not take is
+// dropped too.
+const KeptGame = "zumu-game";
+let keptText = "";  // what this page last kept: a closing page writes nothing new
+
+function KeepGame() {
+  const rules = game.rules;
+  if (!rules) return;
+  const size = Edit6.value === "ZUMU!" ? -1 : Number(Edit6.value) || 0;
+  const bytes = new Uint8Array(rules.memory.buffer, rules.zumu_snapshot(size), rules.zumu_resume_room());
+  const text = utf8.decode(bytes.subarray(0, bytes.indexOf(0)));
+  if (text === keptText) return;
+  keptText = text;
+  try {
+    if (text) sessionStorage.setItem(KeptGame, text);
+    else sessionStorage.removeItem(KeptGame);
+  } catch {
+    // No storage for this tab: the game lives as long as the page.
+  }
+}
+
+function DropKeptGame() {
+  keptText = "";
+  try {
+    sessionStorage.removeItem(KeptGame);
+  } catch {
+    // Nothing kept where there is no storage.
+  }
+}
+
+function ResumeKeptGame() {
+  let text = null;
+  try {
+    text = sessionStorage.getItem(KeptGame);
+  } catch {
+    return;
+  }
+  if (!text) return;
+  const rules = game.rules;
+  const bytes = new TextEncoder().encode(text);
+  const room = rules.zumu_resume_room();
+  let change = 0;
+  if (bytes.length < room) {
+    new Uint8Array(rules.memory.buffer, rules.zumu_resume_text(), room).set(bytes);
+    change = rules.zumu_resume(bytes.length);
+  }
+  if (!change) {
+    DropKeptGame();
+    return;
+  }
+  const size = rules.zumu_resumed_size();
+  setText(Edit6, size < 0 ? "ZUMU!" : String(size));
+  keptText = text;
+  view();
+  Show(change);
+}
+
 // ---- Start-up --------------------------------------------------------------
+
+// A reload starts as a first visit does, whatever texts the browser puts
+// back into the fields it remembers.
+for (const field of document.querySelectorAll("input")) field.value = field.defaultValue;
 
 // Start needs the rules and the tiles, nothing else: the font comes in
 // beside them and the fields' texts show when it is there.
@@ -488,6 +583,7 @@ fitWindow();
 const ready = Promise.all(loading).then(([rules, tileStrip]) => {
   game.rules = rules;
   tiles = tileStrip;
+  ResumeKeptGame();
   performance.mark("zumu-ready");  // Start answers from here on
 });
 

@@ -79,8 +79,6 @@ export function SaveRecord(score) {
   } catch {
     saved = false;
   }
-  // Ask that the record be kept when the browser clears storage to make room.
-  if (saved && navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
   return saved;
 }
 

@@ -6,9 +6,9 @@ import functools
 import http.server
 import sys
 
-Policy = ("default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; "
-          "font-src 'self'; connect-src 'self'; manifest-src 'self'; worker-src 'self'; base-uri 'none'; "
-          "form-action 'none'; frame-ancestors 'none'")
+Policy = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; object-src 'none'; media-src 'none'; "
+          "frame-src 'none'; child-src 'none'; worker-src 'self'; base-uri 'none'; form-action 'none'; "
+          "frame-ancestors 'none'")
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):

@@ -11,6 +11,8 @@ namespace {
 zumu::GameState Game;
 int Laid[zumu::Columns][zumu::Rows];
 zumu::CellNameText Name;
+zumu::GameSnapshot Kept;
+int ResumedSize = 0;
 
 // Bits 1 started, 2 board, 4 score, 8 counts, 16 cursor, 32 ended; bits 8-9
 // the size field (0 leave it, 1 "0", 2 the group's size, 3 "ZUMU!").
@@ -45,6 +47,24 @@ int zumu_key(int move)
     return Packed(zumu::MoveCursor(Game, static_cast<zumu::CursorMove>(move)));
 }
 int zumu_select() { return Packed(zumu::SelectAtCursor(Game)); }
+
+// A running game kept over a reload: its text, zero-ended (empty when no game
+// runs); size is what the size field shows (-1 "ZUMU!").
+const char* zumu_snapshot(int size)
+{
+    Kept = zumu::Snapshot(Game, size);
+    return Kept.Text;
+}
+// The page writes a kept text at zumu_resume_text's address (room for
+// zumu_resume_room bytes) and plays on with it; 0 when it holds no game.
+char* zumu_resume_text() { return Kept.Text; }
+int zumu_resume_room() { return sizeof Kept.Text; }
+int zumu_resume(int length)
+{
+    if (length < 0 || length > static_cast<int>(sizeof Kept.Text)) return 0;
+    return Packed(zumu::Resume(Game, std::string_view(Kept.Text, static_cast<size_t>(length)), ResumedSize));
+}
+int zumu_resumed_size() { return ResumedSize; }
 
 // What the page reads back. Board and Marked are [column][row] grids of int.
 const int* zumu_board() { return &Game.Board[0][0]; }

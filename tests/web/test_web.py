@@ -1,10 +1,15 @@
 #!/usr/bin/python3
-"""The page in Debian's headless Chromium, driven with real input events
-through the DevTools protocol. Usage: test_web.py BUILD_DIR CASE.
-Each case checks that no console error, exception or failed request
-happened. Exits 77 (skipped) only where Chromium cannot start."""
+"""The page in each browser engine Debian ships, driven with real input
+events through one small driver layer (engines.py): Chromium over its
+DevTools protocol, Firefox ESR over WebDriver BiDi, WebKitGTK over WebDriver.
+Usage: test_web.py BUILD_DIR CASE|all [chromium|firefox|webkit].
+Each case checks that no console error, exception, failed request or
+question to the player happened. What an engine cannot do is said as
+skipped there; exits 77 (skipped) only where the engine cannot start."""
+import functools
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -16,6 +21,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "web"))
 import cdp  # noqa: E402
+import engines  # noqa: E402
 import png  # noqa: E402
 import serve  # noqa: E402
 
@@ -108,9 +114,17 @@ READ_BOARD = r"""(() => {
 })()"""
 
 
+class Skip(Exception):
+    """A whole case this engine cannot play."""
+
+
 class Check:
-    def __init__(self):
+    def __init__(self, engine):
         self.failures = []
+        self.engine = engine
+
+    def skip(self, what, why):
+        print(f"SKIPPED in {self.engine}: {what}: {why}")
 
     def eq(self, what, got, want):
         if got != want:
@@ -121,10 +135,34 @@ class Check:
             self.failures.append(what)
 
 
+# Watches, before the page's own scripts, for a request for persistent
+# storage made where the browser may put it to the player as a question.
+WATCH = r"""(() => {
+  const asked = window.zumuAsked = [];
+  const storage = navigator.storage;
+  if (!storage || !storage.persist) return;
+  const persist = storage.persist.bind(storage);
+  storage.persist = () => {
+    const state = navigator.permissions
+      ? navigator.permissions.query({name: 'persistent-storage'}).then(s => s.state, () => 'unknown')
+      : Promise.resolve('unknown');
+    return state.then(s => { asked.push(s); return persist(); });
+  };
+})();"""
+
+
+class LoggingHandler(serve.Handler):
+    """The host's handler, noting each request: its path and Referer (the
+    page sends none; the service worker's carry its script)."""
+
+    def log_request(self, code="-", size="-"):
+        self.server.requests.append((self.path, self.headers.get("Referer") or ""))
+
+
 class Session:
     """A browser, the built page served on 127.0.0.1, and pages on it."""
 
-    def __init__(self, build, copy=False):
+    def __init__(self, build, engine="chromium", copy=False):
         if copy:  # a copy of its own, for a case that changes the files
             self.scratch = tempfile.mkdtemp(prefix="zumu-web-")
             build = shutil.copytree(build, os.path.join(self.scratch, "build"))
@@ -134,20 +172,54 @@ class Session:
         self.root = tempfile.mkdtemp(prefix="zumu-host-")
         os.makedirs(os.path.join(self.root, "games"))
         os.symlink(os.path.abspath(build), os.path.join(self.root, "games", "zumu"))
-        self.server = serve.make_server(self.root)
+        self.server = serve.Server(("127.0.0.1", 0), functools.partial(LoggingHandler, directory=self.root))
+        self.server.requests = []
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/games/zumu/"
-        self.browser = cdp.Browser()
+        self.origin = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.url = self.origin + "/games/zumu/"
         self.pages = []
+        self.engine = None
+        self.expected = None  # what a case asks the console to say
+        self.engine = engines.start(engine)
+        self.browser = getattr(self.engine, "browser", None)  # Chromium's, for what only its protocol does
+
+    def can(self, thing):
+        return thing in self.engine.can
 
     def page(self, width=900, height=560, scale=1, url=None, mobile=False):
-        page = self.browser.new_page(width, height, scale, mobile=mobile)
+        if mobile and not self.can("phone"):
+            raise Skip("no phone's viewport and touch screen to emulate")
+        if scale != 1 and not self.can("scale"):
+            raise Skip(f"no device scale {scale} to emulate")
+        page = self.engine.new_page(width, height, scale, mobile=mobile, preload=WATCH)
         self.pages.append(page)
         page.navigate(url or self.url)
         return page
 
+    def close_page(self, page):
+        page.close()
+        self.pages.remove(page)
+
+    def problems(self):
+        """What went wrong in any page: the console, failed requests, a
+        question to the player or a request for storage that could ask one."""
+        found = []
+        for page in self.pages:
+            found += [f"{page.target[:8]}: {p}" for p in page.problems()]
+        found += self.engine.problems(self.origin) if self.engine.name != "chromium" else []
+        found = [p for p in found if not (self.expected and self.expected.search(p))]
+        for page in self.pages:
+            try:
+                asked = page.eval("window.zumuAsked || []")
+            except cdp.Error:
+                asked = []
+            found += [f"storage.persist() asked with the permission at '{state}'" for state in asked
+                      if state != "granted"]
+        return found
+
     def close(self):
-        self.browser.close()
+        if self.engine:
+            self.engine.close()
         self.server.shutdown()
         shutil.rmtree(self.root, ignore_errors=True)
         if hasattr(self, "scratch"):
@@ -203,22 +275,9 @@ def click_ok(page, selector="#OverButton1"):
     page.click(left + width / 2, top + height / 2)
 
 
-KEYS = {"Tab": ("Tab", 9), "ArrowLeft": ("ArrowLeft", 37), "ArrowUp": ("ArrowUp", 38),
-        "ArrowRight": ("ArrowRight", 39), "ArrowDown": ("ArrowDown", 40), "Home": ("Home", 36), "End": ("End", 35),
-        "PageUp": ("PageUp", 33), "PageDown": ("PageDown", 34), " ": ("Space", 32), "Enter": ("Enter", 13),
-        "F2": ("F2", 113)}
-
-
 def key(page, name, shift=False):
     """A key pressed and let go, as the keyboard sends it."""
-    code, number = KEYS[name]
-    text = {" ": " ", "Enter": "\r"}.get(name)
-    for kind in ("keyDown", "keyUp"):
-        event = {"type": kind, "key": name, "code": code, "windowsVirtualKeyCode": number,
-                 "modifiers": 8 if shift else 0}
-        if text and kind == "keyDown":
-            event["text"] = text
-        page.send("Input.dispatchKeyEvent", event)
+    page.key(name, shift)
 
 
 def tab_walk(page, count):
@@ -261,8 +320,8 @@ def case_layout(s, check):
     check.eq("title", page.eval("document.title"), CAPTION)
     policy = page.eval("document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
     check.true(f"a strict policy in the page: {policy}",
-               "default-src 'none'" in policy and "'unsafe-inline'" not in policy and "'unsafe-eval'" not in policy
-               and "script-src 'self' 'wasm-unsafe-eval';" in policy)
+               "default-src 'self'" in policy and "'unsafe-inline'" not in policy and "'unsafe-eval'" not in policy
+               and "script-src 'self' 'wasm-unsafe-eval';" in policy and "object-src 'none'" in policy)
     check.eq("no inline script, no cookie", page.eval("[document.querySelectorAll('script:not([src])').length, "
                                                       "document.cookie]"), [0, ""])
     ox, oy = origin(page)
@@ -280,9 +339,17 @@ def case_layout(s, check):
     widest = {"Edit2": "350", "Edit3": "204", "Edit4": "188", "Edit5": "350", "Edit6": "ZUMU!",
               "Edit1": "6400,0000,0000"}
     play(page, board("ZG"))
+    # Measured as drawn in the field's font, against the room inside its
+    # border and inset (a field's scroll width counts the caret in some
+    # engines). Within a pixel: engines that place glyphs on whole pixels
+    # round "350" up to fill the field, its last pixel the 0's blank side.
     check.eq("widest texts fit", page.eval(f"""Object.entries({json.dumps(widest)}).filter(([id, text]) => {{
         const e = document.getElementById(id); zumuGame.setText(e, text);
-        return e.scrollWidth > e.clientWidth; }}).map(([id]) => id)"""), [])
+        const style = getComputedStyle(e), context = document.createElement('canvas').getContext('2d');
+        context.font = `${{style.fontWeight}} ${{style.fontSize}} ${{style.fontFamily}}`;
+        const room = e.getBoundingClientRect().width - ['borderLeftWidth', 'borderRightWidth', 'paddingLeft',
+          'paddingRight'].reduce((sum, side) => sum + parseFloat(style[side]), 0);
+        return context.measureText(text).width > room + 1; }}).map(([id]) => id)"""), [])
     page.eval("document.getElementById('Button2').click()")
     page.wait_for("!document.getElementById('Form1').classList.contains('playing')")
     check.eq("keyboard order", tab_walk(page, len(TAB_ORDER)), TAB_ORDER)
@@ -354,6 +421,9 @@ def case_game(s, check):
             page.move(*cell_point(page, *cell))
         elif action.startswith("release"):
             button = action.split()[1]
+            if button != "left" and not s.can("buttons"):
+                check.skip(f"step {step}: the {button} button", "its driver leaves it held; the left one instead")
+                button = "left"
             bit = {"left": 1, "right": 2, "middle": 4}[button]
             x, y = cell_point(page, 4, 4)
             page.mouse("mousePressed", x, y, button, bit)
@@ -470,8 +540,7 @@ def case_two_tabs(s, check):
         check.eq(f"order {order}: no warning", [p.eval("document.getElementById('MessageBox').open")
                                                 for p in pages], [False, False])
         for page in pages:
-            s.browser.send("Target.closeTarget", {"targetId": page.target})
-        s.pages = [p for p in s.pages if p not in pages]
+            s.close_page(page)
     # The race of the case above, made sure of: a tab that has not yet seen
     # the higher save stores its lower score over it.
     higher, stale = s.page(), s.page()
@@ -548,10 +617,10 @@ def discard(s, page):
 
 
 def close_tab(s, page):
-    s.browser.send("Target.closeTarget", {"targetId": page.target})
-    s.browser.wait_event(lambda e: e["method"] == "Target.detachedFromTarget"
-                         and e["params"].get("sessionId") == page.session)
-    s.pages.remove(page)
+    s.close_page(page)
+    if s.browser:
+        s.browser.wait_event(lambda e: e["method"] == "Target.detachedFromTarget"
+                             and e["params"].get("sessionId") == page.session)
     return True
 
 
@@ -570,27 +639,30 @@ def hide_and_discard(s, page):
 
 
 def navigate_away(s, page):
-    page.send("Page.navigate", {"url": "about:blank"})
+    page.navigate("about:blank", wait_ready=False)
     page.wait_for("location.href === 'about:blank'")
     return True
 
 
-# How a page with a beaten record in its open dialog may be lost, the record
-# stored before (None: none), one another tab saves meanwhile, and what a new
-# tab then finds.
+# How a page with a beaten record in its open dialog may be lost (and what of
+# the engine's that takes), the record stored before (None: none), one another
+# tab saves meanwhile, and what a new tab then finds.
 LOSSES = [
-    ("tab closed", close_tab, None, None, "64.000000"),
-    ("page frozen, then discarded", freeze_and_discard, "2.000000", None, "64.000000"),
-    ("page hidden, then discarded", hide_and_discard, None, None, "64.000000"),
-    ("navigated away", navigate_away, "2.000000", None, "64.000000"),
-    ("another tab saved more meanwhile, then tab closed", close_tab, "2.000000", "486.000000", "486.000000"),
+    ("tab closed", close_tab, None, None, None, "64.000000"),
+    ("page frozen, then discarded", freeze_and_discard, "lifecycle", "2.000000", None, "64.000000"),
+    ("page hidden, then discarded", hide_and_discard, "lifecycle", None, None, "64.000000"),
+    ("navigated away", navigate_away, None, "2.000000", None, "64.000000"),
+    ("another tab saved more meanwhile, then tab closed", close_tab, None, "2.000000", "486.000000", "486.000000"),
 ]
 
 
 def case_record_kept(s, check):
     """A beaten record is in storage however the page with the dialog open is
     lost; the dialog shows what it always did."""
-    for name, lose, before, meanwhile, after in LOSSES:
+    for name, lose, needs, before, meanwhile, after in LOSSES:
+        if needs and not s.can(needs):
+            check.skip(name, "no way to freeze, hide or discard a page from outside")
+            continue
         page = s.page()
         end_with_record(page, before)
         state = dialog_state(page)
@@ -601,13 +673,14 @@ def case_record_kept(s, check):
         check.true(f"{name}: the page went", lose(s, page))
         other = s.page()
         check.eq(f"{name}: a new tab finds", stored(other), after)
-        s.browser.send("Target.closeTarget", {"targetId": other.target})
-        s.pages.remove(other)
+        s.close_page(other)
 
 
 def case_record_refused(s, check):
     """A page hidden with the dialog open, then seen again: a save that failed
     is said then, once; the dialog and the record are as they were."""
+    if not s.can("lifecycle"):
+        raise Skip("no way to hide a page's window from outside")
     page = s.page()
     for refused in (False, True):
         name = "storage refuses" if refused else "storage takes it"
@@ -642,10 +715,14 @@ def case_offline(s, check):
     check.eq("every file kept", page.eval("caches.keys().then(k => caches.open(k[0])).then(c => c.keys())"
                                           ".then(r => r.length)", await_promise=True),
              len([f for f in os.listdir(s.build) if f != "sw.js" and not f.endswith("LICENSE.txt")]) + 1)
-    check.eq("installable as an app", (page.send("Page.getAppManifest")["errors"],
-                                       page.send("Page.getInstallabilityErrors")["installabilityErrors"]), ([], []))
-    page.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0, "downloadThroughput": -1,
-                                                   "uploadThroughput": -1})
+    if s.can("devtools"):
+        check.eq("installable as an app", (page.send("Page.getAppManifest")["errors"],
+                                           page.send("Page.getInstallabilityErrors")["installabilityErrors"]),
+                 ([], []))
+        page.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0, "downloadThroughput": -1,
+                                                       "uploadThroughput": -1})
+    else:
+        check.skip("installable as an app", "no manifest check outside Chromium's protocol")
     s.server.shutdown()
     s.server.server_close()
     page.navigate(s.url)
@@ -687,6 +764,8 @@ def case_update(s, check):
 def case_touch(s, check):
     """Touch has no hover: a tap previews, a second tap on the highlight
     clears it, a tap elsewhere previews there; the page does not scroll."""
+    if not s.can("touch"):
+        raise Skip("its driver sends touch as mouse")
     page = s.page()
     play(page, board("GGM", "ZZM"))
     page.tap(*cell_point(page, 0, 12))
@@ -770,6 +849,9 @@ def case_crisp(s, check):
     """At device scale 1, 2 and 3 every cell of the screen holds exactly two
     colours: its background and its glyph."""
     for scale in (1, 2, 3):
+        if scale != 1 and not s.can("scale"):
+            check.skip(f"scale {scale}", "no device scale to emulate")
+            continue
         page = s.page(scale=scale)
         play(page, board("ZGMO", "OMZG"))
         page.move(*cell_point(page, 0, 12))  # highlighted and normal tiles side by side
@@ -795,6 +877,8 @@ def case_crisp(s, check):
         check.true(f"scale {scale}: a highlighted U keeps its shape", (glyph(1, 0), glyph(3, 0)) == (green, orange))
     # A phone held sideways: the whole window scaled down to fit, the board's
     # pixels still at the device's; each cell two colours all the same.
+    if not s.can("scale"):
+        raise Skip("no device scale to emulate for the scaled-down window")
     page = s.page(width=740, height=360, scale=2)
     play(page, board("ZGMO", "OMZG"))
     page.move(*cell_point(page, 0, 12))
@@ -896,10 +980,14 @@ def case_keyboard(s, check):
     play(page, GAME_BOARD)
     page.eval("document.getElementById('Button1').focus()")
     check.eq("the board is Tab's last stop", tab_walk(page, len(TAB_ORDER) - 1), TAB_ORDER[1:])
-    page.eval("document.getElementById('Button1').focus()")
-    key(page, "Tab", shift=True)  # out of the page, to the browser's own controls
-    key(page, "Tab", shift=True)
-    check.eq("Shift+Tab from Start reaches the board next", page.eval("document.activeElement.id"), "Image5")
+    if s.can("shift_tab_out"):
+        page.eval("document.getElementById('Button1').focus()")
+        key(page, "Tab", shift=True)  # out of the page, to the browser's own controls
+        key(page, "Tab", shift=True)
+        check.eq("Shift+Tab from Start reaches the board next", page.eval("document.activeElement.id"), "Image5")
+    else:
+        check.skip("Shift+Tab out of the page and back", "its window has other controls of its own than the one stop"
+                   " of Chromium's headless window")
     check.eq("the browser's focus ring stays off the board", page.eval(
         "getComputedStyle(document.getElementById('Image5')).outlineStyle"), "none")
     for step, (name, want_fields, want_rows, framed, speech) in enumerate(KEY_GAME):
@@ -908,14 +996,22 @@ def case_keyboard(s, check):
         check.eq(f"key {step} {name!r} fields", fields(page), want_fields)
         check.eq(f"key {step} {name!r} board", rows[10:], want_rows)
         check.eq(f"key {step} {name!r} frame", page.eval(READ_FRAMES), [framed])
-        check.eq(f"key {step} {name!r} heard", board_speech(page), ("grid", True, "gridcell", speech))
+        if s.can("accessibility"):
+            check.eq(f"key {step} {name!r} heard", board_speech(page), ("grid", True, "gridcell", speech))
     check.eq("the frame on the screen", frame_faults(page, 0, 12, 1), [])
     # The last pair: clearing it leaves no move, and the game ends at once.
     key(page, " ")
     page.wait_for("document.getElementById('OverForm').open")
     check.eq("dialog", dialog_state(page)["headline"], "祝！ 記録更新！")
-    dialog = node_named(page, "dialog", "祝！ 記録更新！")
-    check.true("the dialog is named by its headline", dialog is not None)
+    dialog = node_named(page, "dialog", "祝！ 記録更新！") if s.can("accessibility") else None
+    if not s.can("accessibility") and hasattr(page, "accessible"):
+        check.skip("what a screen reader hears of each cell and the dialog's description",
+                   "its driver finds elements by role and name only")
+        check.eq("the dialog is named by its headline", page.accessible("dialog", "祝！ 記録更新！"), ["OverForm"])
+    elif not s.can("accessibility"):
+        check.skip("what a screen reader hears", "no accessibility tree through its driver")
+    else:
+        check.true("the dialog is named by its headline", dialog is not None)
     if dialog:
         check.eq("the dialog's description", dialog.get("description", {}).get("value"),
                  "今回のあなたの得点は 6400,0000,2050、これまでの最高得点は 0。最高得点の記録を入れ替えます。")
@@ -943,6 +1039,9 @@ def case_cursor_crisp(s, check):
     """The cursor's frame at device scale 1, 2 and 3: a black and a white
     ring, each one design pixel wide in whole device pixels, in its cell only."""
     for scale in (1, 2, 3):
+        if scale != 1 and not s.can("scale"):
+            check.skip(f"scale {scale}", "no device scale to emulate")
+            continue
         page = s.page(scale=scale)
         play(page, board("ZGMO", "OMZZ"))
         page.eval("document.getElementById('Image5').focus()")
@@ -991,33 +1090,212 @@ def case_score_texts(s, check):
                        not result.startswith("error") and float(result) == float(want))
 
 
+def game_state(page):
+    """Whether a game runs, the fields, and the board's picture."""
+    return page.eval("zumuGame.rules.zumu_playing()"), fields(page), page.eval(READ_BOARD)
+
+
+def discard_and_reload(s, page):
+    """A page frozen in the background, its renderer ended, and the page
+    loaded again in the same tab, as a phone's browser does when the player
+    comes back."""
+    page.send("Page.setWebLifecycleState", {"state": "frozen"})
+    time.sleep(0.3)
+    s.browser.post("Page.crash", session=page.session)
+    s.browser.wait_event(lambda e: e["method"] == "Inspector.targetCrashed" and e.get("sessionId") == page.session)
+    page.reload()
+
+
+def case_resume(s, check):
+    """A running game comes back after a reload and a discard, for its tab
+    alone, as it was: board, score, counts, highlight, size field, and the
+    first movement only arms the preview. Quit, Start and the game's end
+    leave nothing to bring back; a kept text that holds no game is dropped."""
+    page = s.page()
+    fresh = game_state(page)
+    play(page, GAME_BOARD)
+    release_after(page, (1, 11))  # six M: 6250
+    page.move(*cell_point(page, 1, 13))  # the Z pair highlighted
+    before = game_state(page)
+    check.eq("the game before", (before[:2], before[2][12:]),
+             ((1, ["2", "6250", "3", "4", "1", "3"]), ["MzG", "GzOOG"]))
+    ways = [("reload", page.reload)]
+    if s.can("lifecycle"):
+        ways.append(("discard", lambda: discard_and_reload(s, page)))
+    else:
+        check.skip("a discard", "no way to freeze and end a page's renderer from outside; a reload stands for it")
+    for way, bring_back in ways:
+        bring_back()
+        check.eq(f"{way}: the game comes back", game_state(page), before)
+        page.move(*cell_point(page, 2, 13))
+        check.eq(f"{way}: the first movement only arms", game_state(page), before)
+    page.move(*cell_point(page, 0, 12))
+    check.eq("then the preview follows", (fields(page)[0], page.eval(READ_BOARD)[12:]), ("1", ["MZG", "GZOOG"]))
+    other = s.page()
+    check.eq("a second tab starts fresh", game_state(other), fresh)
+    s.close_page(other)
+    # Start drops the game for the new one; Quit and the end drop it for good.
+    play(page, board("GG", "ZM"))
+    page.reload()
+    check.eq("after Start, the new game comes back", game_state(page)[:2], (1, ["0", "0", "1", "2", "1", "0"]))
+    page.eval("document.getElementById('Button2').click()")
+    page.reload()
+    check.eq("after Quit, nothing", game_state(page), fresh)
+    play(page, board("GG", "ZM"))
+    release_after(page, (0, 12))
+    page.move(*cell_point(page, 0, 13))
+    page.wait_for("document.getElementById('OverForm').open")
+    page.reload()
+    check.eq("after the end, nothing", (game_state(page), page.eval("document.getElementById('OverForm').open")),
+             (fresh, False))
+    check.eq("the record kept as ever", stored(page), "2.000000")
+    for text in ("zumu-game-1 " + "1" * 350, "zumu-game-2 x", "{}"):
+        page.eval(f"sessionStorage.setItem('zumu-game', {json.dumps(text)})")
+        page.reload()
+        check.eq(f"{text[:16]!r}: ignored", (game_state(page), page.eval("sessionStorage.getItem('zumu-game')")),
+                 (fresh, None))
+
+
+def case_first_visit(s, check):
+    """A first visit asks the host for each file once (the service worker's
+    copies apart), and the page asks the player nothing."""
+    page = s.page()
+    page.wait_for("!navigator.serviceWorker || navigator.serviceWorker.ready.then(() => true)")
+    time.sleep(1)
+    page_requests = [path for path, referer in s.server.requests if "sw.js" not in referer]
+    print(f"{s.engine.name}: first visit: {' '.join(page_requests)}")
+    twice = sorted({path for path in page_requests if page_requests.count(path) > 1})
+    check.eq("files fetched twice", twice, [])
+    for name in ("zumu.wasm", "tiles.png", "main.js", "style.css", "zumu-gothic.woff2"):
+        check.true(f"{name} fetched", "/games/zumu/" + name in page_requests)
+    if hasattr(s.engine, "console"):
+        # Its driver's windows print no console: the browser as a player starts it.
+        check.eq("the console of a visit in the browser itself", s.engine.console(s.url), [])
+
+
+# Everything the policy keeps out, tried: each kind, and whether the browser
+# said it was refused (a violation event) or it did not load.
+POLICY_PROBE = r"""new Promise(resolve => {
+  const other = %s, seen = [];
+  document.addEventListener('securitypolicyviolation', e => seen.push(e.effectiveDirective || e.violatedDirective));
+  const img = new Image(); img.src = other + 'tiles.png';
+  fetch(other + 'zumu.wasm').catch(() => {});
+  const script = document.createElement('script'); script.textContent = 'window.zumuInline = 1';
+  document.head.append(script);
+  const frame = document.createElement('iframe'); frame.src = 'index.html'; document.body.append(frame);
+  const object = document.createElement('object'); object.data = 'icon-32.png'; object.type = 'image/png';
+  document.body.append(object);
+  setTimeout(() => resolve({seen, inline: window.zumuInline === 1}), 1000);
+})"""
+
+
+def case_policy(s, check):
+    """The page's policy keeps out, in every engine, another origin's files,
+    inline script, plugins and frames; and no engine finds a word in it it
+    does not know (a console error, checked with every case)."""
+    page = s.page()
+    other = s.url.replace("127.0.0.1", "localhost")
+    got = page.eval(POLICY_PROBE % json.dumps(other), await_promise=True)
+    check.eq("inline script ran", got["inline"], False)
+    for kind in ("img", "connect", "script", "frame", "object"):
+        check.true(f"{kind}: refused ({got['seen']})", any(d.startswith(kind) for d in got["seen"]))
+    # What the browser said of these refusals is what this case asked for.
+    s.expected = re.compile(r"refused|content.security.policy|blocked|csp|ERR_BLOCKED|access control|"
+                            r"SECURITY ERROR|violat|request failed: $", re.I)
+
+
+def case_focus(s, check):
+    """No focus rectangle or selection the design does not draw: Tab leaves
+    no field's text selected on its way to the board, a dialog the pointer
+    brought up gives OK the focus without the rectangle, the keys bring it."""
+    page = s.page()
+    play(page, board("GG", "ZM"))
+    page.eval("document.getElementById('Button1').focus()")
+    tab_walk(page, len(TAB_ORDER) - 1)
+    check.eq("Tab's last stop", page.eval("document.activeElement.id"), "Image5")
+    check.eq("selections left behind", page.eval("[...document.querySelectorAll('input')]"
+                                                 ".filter(e => e.selectionStart !== e.selectionEnd).map(e => e.id)"),
+             [])
+    release_after(page, (0, 12))
+    page.move(*cell_point(page, 0, 13))
+    page.wait_for("document.getElementById('OverForm').open")
+    ring = "[document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle]"
+    check.eq("OK after a game ended by the pointer", page.eval(ring), ["OverButton1", "none"])
+    key(page, "Tab", shift=True)
+    key(page, "Tab")
+    check.eq("OK after the keys", page.eval(ring), ["OverButton1", "dotted"])
+    key(page, "Enter")
+    page.wait_for("!document.getElementById('OverForm').open")
+
+
+def case_persist(s, check):
+    """A beaten record asks that storage be kept only where the browser
+    already allows it (it asks the player nothing then): with no permission
+    it is not asked (every case checks that), with it, it is."""
+    if not hasattr(s.engine, "grant_persistence"):
+        raise Skip("no persistent storage in this engine, or no way to grant it from outside")
+    s.engine.grant_persistence(s.origin)
+    page = s.page()
+    end_with_record(page, None)
+    click_ok(page)
+    page.wait_for("window.zumuAsked.length > 0 || new Promise(r => setTimeout(() => r(true), 2000))")
+    check.eq("asked, with the permission granted", page.eval("window.zumuAsked"), ["granted"])
+    check.eq("kept", page.eval("navigator.storage.persisted()", await_promise=True), True)
+
+
+def case_labels(s, check):
+    """The instructions fit inside the board at every scale the window takes
+    (engines draw the same font a few per cent wider or narrower)."""
+    measure = """(() => { const f = document.getElementById('Form1').getBoundingClientRect(), k = f.width / 842;
+      return [1, 2, 3, 4, 5, 6].map(i => { const r = document.createRange();
+        r.selectNodeContents(document.getElementById('Label' + i));
+        return (r.getBoundingClientRect().right - f.left) / k; }); })()"""
+    for width in (900, 700, 560, 480):
+        page = s.page(width, round(width * 0.62))
+        rights = page.eval(measure)
+        print(f"{s.engine.name}: window {width} px: the labels end at {[round(v, 1) for v in rights]}")
+        check.true(f"window {width} px: labels inside the board (833): {rights}", max(rights) <= 833)
+        s.close_page(page)
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def run(build, name, engine):
+    """One case in a browser of its own: 0 passed, 1 failed, SKIP."""
+    try:
+        s = Session(build, engine, copy=(name == "update"))
+    except engines.Unavailable as e:
+        print(f"SKIPPED: {e}")
+        return engines.SKIP
+    check = Check(engine)
+    version = s.engine.version
+    try:
+        CASES[name](s, check)
+        check.failures += s.problems()
+    except Skip as e:
+        check.skip(f"web.{name}", str(e))
+        return engines.SKIP
+    except (cdp.Error, OSError, KeyError, TypeError) as e:
+        check.failures.append(f"stopped: {type(e).__name__}: {e}")
+    finally:
+        s.close()
+    for failure in check.failures:
+        print(f"FAIL ({engine}, {name}):", failure)
+    if not check.failures:
+        print(f"web.{name} in {engine} ({version}): passed")
+    return 1 if check.failures else 0
 
 
 def main():
     build, name = sys.argv[1], sys.argv[2]
-    if not cdp.find_chromium():
-        print("SKIPPED: chromium is not installed")
-        return cdp.SKIP
-    try:
-        s = Session(build, copy=(name == "update"))
-        s.browser.send("Browser.getVersion", timeout=30)
-    except (OSError, cdp.Error) as e:
-        print(f"SKIPPED: chromium cannot start here: {e}")
-        return cdp.SKIP
-    check = Check()
-    try:
-        CASES[name](s, check)
-        for page in s.pages:
-            for problem in page.problems():
-                check.failures.append(f"{page.target[:8]}: {problem}")
-    finally:
-        s.close()
-    for failure in check.failures:
-        print("FAIL:", failure)
-    if not check.failures:
-        print(f"web.{name}: passed")
-    return 1 if check.failures else 0
+    engine = sys.argv[3] if len(sys.argv) > 3 else "chromium"
+    if name != "all":
+        return run(build, name, engine)
+    results = [run(build, case, engine) for case in CASES]
+    if 1 in results:
+        return 1
+    return engines.SKIP if all(r == engines.SKIP for r in results) else 0
 
 
 if __name__ == "__main__":
