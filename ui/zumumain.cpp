@@ -5,6 +5,7 @@
 #include "platform/Strings.h"
 #include "platform/TImage.h"
 #include "record/ScoreText.h"
+#include "rules/texts.h"
 #include "ui/Accessibility.h"
 #include "ui/DesignFont.h"
 #include "ui_zumumain.h"
@@ -216,9 +217,7 @@ void TForm1::Show(const zumu::Change& change)
         for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
             label->hide();
     if (change.Size != zumu::SizeText::Unchanged) {
-        const QString size = change.Size == zumu::SizeText::Zumu    ? QStringLiteral("ZUMU!")
-                             : change.Size == zumu::SizeText::Count ? IntToStr(Game.LinkCount + 1)
-                                                                    : QStringLiteral("0");
+        const QString size = Utf8ToStr(zumu::SizeFieldText(change.Size, Game.LinkCount).View());
         // Most movements stay on the same group: leave the field alone then,
         // or it repaints its text on every pixel the pointer moves.
         if (ui->Edit6->text() != size) ui->Edit6->setText(size);
