@@ -10,6 +10,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import zlib
 from pathlib import Path
 
@@ -18,11 +19,9 @@ WEB = ROOT / "web"
 FONT = Path("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf")
 FONT_LICENCE = Path("/usr/share/doc/fonts-ipafont-gothic/copyright")
 TILES = ["BitmapZ", "BitmapU1", "BitmapM", "BitmapU2", "BitmapsZ", "BitmapsU1", "BitmapsM", "BitmapsU2"]
-EXPORTS = ["zumu_seed", "zumu_start", "zumu_laid", "zumu_start_laid", "zumu_quit", "zumu_point",
-           "zumu_release", "zumu_tap", "zumu_focus", "zumu_key", "zumu_select", "zumu_board", "zumu_marked",
-           "zumu_link_count", "zumu_kind_count", "zumu_score", "zumu_end_state", "zumu_playing", "zumu_cursor",
-           "zumu_cursor_name"]
-COPIED = ["index.html", "style.css", "main.js", "score_text.js", "record.js", "manifest.webmanifest"]
+# The core's sources the module is built from, beside web/zumu_c.cpp.
+CORE = ["rules/board.cpp", "rules/game.cpp", "rules/texts.cpp", "record/RecordText.cpp"]
+COPIED = ["index.html", "style.css", "main.js", "manifest.webmanifest"]
 
 
 def read_xpm(path):
@@ -56,16 +55,84 @@ def scaled(rows, factor):
     return [[px for px in row for _ in range(factor)] for row in rows for _ in range(factor)]
 
 
-def build_rules(out):
+def without_cxx_comments(text):
+    return re.sub(r"//[^\n]*", "", text)
+
+
+def parse_enums(text):
+    """The enumerations of a header: name -> [(member, value)]."""
+    enums = {}
+    for name, body in re.findall(r"enum\s+(?:class\s+)?(\w+)\s*(?::\s*[\w ]+)?\{([^}]*)\}", without_cxx_comments(text)):
+        members, value = [], 0
+        for item in filter(None, (part.strip() for part in body.split(","))):
+            member, _, given = (x.strip() for x in item.partition("="))
+            value = int(given) if given else value
+            members.append((member, value))
+            value += 1
+        enums[name] = members
+    return enums
+
+
+def parse_struct(text, name):
+    """The fields of a struct: [(type, field)]."""
+    body = re.search(r"struct\s+" + name + r"\s*\{(.*?)\};", without_cxx_comments(text), re.S).group(1)
+    return re.findall(r"^\s*([\w:]+)\s+(\w+)\s*(?:=[^;]*)?;", body, re.M)
+
+
+def contract():
+    """What the page and the module agree on, read from the core's headers
+    and the module's source: the Change as packed into an int (each bool a
+    bit in the order of the fields; an enumeration field from bit 8 on, in
+    as many bits as its values need), the enumerations, the board's size
+    and the exports (every function of zumu_c.cpp's extern "C" block)."""
+    game = (ROOT / "rules" / "game.h").read_text()
+    enums = parse_enums(game) | parse_enums((ROOT / "rules" / "board.h").read_text())
+    bits, fields, shift = {}, {}, 8
+    for kind, field in parse_struct(game, "Change"):
+        if kind == "bool":
+            bits[field] = 1 << len(bits)
+            assert len(bits) <= 8, "the Change's flags outgrew their byte"
+        else:
+            width = max(value for _, value in enums[kind]).bit_length()
+            fields[field] = {"type": kind, "shift": shift, "mask": (1 << width) - 1}
+            shift += width
+    constants = {name: int(value) for name, value in
+                 re.findall(r"inline constexpr int (\w+) = (\d+);", (ROOT / "rules" / "board.h").read_text())}
+    source = without_cxx_comments((WEB / "zumu_c.cpp").read_text())
+    block = source[source.index('extern "C" {'):]
+    exports = re.findall(r"^[\w ]+?\**\s*\b(zumu_\w+)\(", block, re.M)
+    return {"bits": bits, "fields": fields, "enums": enums, "constants": constants, "exports": exports}
+
+
+def write_contract(made, out, deal):
+    """zumu_contract.h for the module, contract.js for the page."""
+    packed = [f"(change.{name} ? {bit} : 0)" for name, bit in deal["bits"].items()]
+    packed += [f"static_cast<int>(change.{name}) << {f['shift']}" for name, f in deal["fields"].items()]
+    (made / "zumu_contract.h").write_text(
+        "// Made by web/build.py from rules/game.h.\n#pragma once\n\n#include \"rules/game.h\"\n\n"
+        "namespace zumu {\n\ninline int Packed(const Change& change)\n{\n    return " + " |\n           ".join(packed)
+        + ";\n}\n\n}  // namespace zumu\n")
+    lines = ["// Made by web/build.py from rules/game.h, rules/board.h and web/zumu_c.cpp."]
+    lines.append(f"export const Change = {json.dumps(deal['bits'])};")
+    lines.append(f"export const ChangeFields = {json.dumps(deal['fields'])};")
+    for name, members in deal["enums"].items():
+        lines.append(f"export const {name} = {json.dumps(dict(members))};")
+    for name, value in deal["constants"].items():
+        lines.append(f"export const {name} = {value};")
+    lines.append(f"export const CellSize = {deal['cell']};")
+    lines.append(f"export const Exports = {json.dumps(deal['exports'])};")
+    (out / "contract.js").write_text("\n".join(lines) + "\n")
+
+
+def build_rules(out, made, exports):
     env = dict(os.environ)
     # Debian's emcc needs Debian's JavaScript modules, whatever node is first on the PATH.
     env["NODE_PATH"] = "/usr/share/nodejs" + (":" + env["NODE_PATH"] if env.get("NODE_PATH") else "")
     subprocess.run(
         ["emcc", "-std=c++20", "-Oz", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "-fno-exceptions",
-         f"-I{ROOT}", str(WEB / "zumu_c.cpp"), str(ROOT / "rules" / "board.cpp"),
-         str(ROOT / "rules" / "game.cpp"),
+         f"-I{ROOT}", f"-I{made}", str(WEB / "zumu_c.cpp"), *(str(ROOT / name) for name in CORE),
          "-sSTANDALONE_WASM=1", "--no-entry",
-         "-sEXPORTED_FUNCTIONS=" + ",".join("_" + name for name in EXPORTS),
+         "-sEXPORTED_FUNCTIONS=" + ",".join("_" + name for name in exports),
          "-o", str(out / "zumu.wasm")],
         check=True, env=env)
 
@@ -89,6 +156,8 @@ def build_font(out):
         if name.endswith((".html", ".js", ".css")):
             # What only a screen reader gets is never drawn.
             text += re.sub(r'aria-label="[^"]*"', "", (WEB / name).read_text())
+    # The texts the module gives the page to draw (a cell's name is only said).
+    text += "".join(re.findall(r'"([^"]*)"', (ROOT / "rules" / "texts.h").read_text()))
     glyphs = "".join(sorted(set(ch for ch in text if ord(ch) >= 0x20)))
     options = subset.Options()
     options.flavor = "woff2"
@@ -127,7 +196,11 @@ def main():
     if out.exists():
         shutil.rmtree(out)
     out.mkdir(parents=True)
-    build_rules(out)
+    deal = contract()
+    deal["cell"] = len(read_xpm(ROOT / "resources" / "tiles" / f"{TILES[0]}.xpm")[0])
+    with tempfile.TemporaryDirectory() as made:
+        write_contract(Path(made), out, deal)
+        build_rules(out, made, deal["exports"])
     build_images(out)
     build_font(out)
     for name in COPIED:

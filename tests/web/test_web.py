@@ -959,18 +959,19 @@ def case_first_move(s, check):
 
 
 def case_score_texts(s, check):
-    """The page's score text against the table both front ends share."""
+    """The page's score text and record reader, from the module, against
+    the tables of the one implementation."""
     page = s.page()
     with open(os.path.join(ROOT, "tests", "score_texts.tsv"), encoding="utf-8") as f:
         cases = [line.rstrip("\n").split("\t") for line in f if line.strip() and not line.startswith("#")]
-    got = page.eval(f"""import('./score_text.js').then(m => {json.dumps(cases)}.map(
-        ([value, cut, text]) => m.GroupDigits(Number(value), cut === 'cut')))""", await_promise=True)
+    got = page.eval(f"""zumuGame.ready.then(() => {json.dumps(cases)}.map(
+        ([value, cut, text]) => zumuGame.ScoreText(Number(value), cut === 'cut')))""", await_promise=True)
     for (value, cut, text), result in zip(cases, got):
         check.eq(f"GroupDigits({value}, {cut})", result, text)
     with open(os.path.join(ROOT, "tests", "record_texts.tsv"), encoding="utf-8") as f:
         records = [line.rstrip("\n").split("\t") for line in f if line.strip() and not line.startswith("#")]
-    got = page.eval(f"""import('./record.js').then(m => {json.dumps(records)}.map(([text, want]) => {{
-        try {{ return String(m.ReadRecordText(JSON.parse(text))); }}
+    got = page.eval(f"""zumuGame.ready.then(() => {json.dumps(records)}.map(([text, want]) => {{
+        try {{ return String(zumuGame.ReadRecordText(JSON.parse(text))); }}
         catch (e) {{ return 'error: ' + e.message; }} }}))""", await_promise=True)
     for (text, want), result in zip(records, got):
         if want.startswith("error: "):
