@@ -20,16 +20,14 @@ TOverForm::TOverForm(QWidget* parent) : QDialog(parent), ui(new Ui::TOverForm)
     // Made at start-up but shown only at a game's end: what can wait for
     // the first showing (laying out the labels' texts) does.
     Accessibility::Install();
-    setFont(DesignFont(12));
+    setFont(WindowDesignFont("TOverForm"));
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    ui->Label1->setFont(DesignFont(67));
+    SetDesignFonts(this, "TOverForm");
     QPalette headline = ui->Label1->palette();
     headline.setColor(QPalette::WindowText, QColor(255, 0, 255));
     ui->Label1->setPalette(headline);
-    ui->Edit1->setFont(DesignFont(25));
-    ui->Edit2->setFont(DesignFont(25));
 
     connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
 }

@@ -56,18 +56,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
     // uic cannot hold pixel font sizes, so the design's fonts are set here.
     // The form's own comes first: the controls setupUi makes inherit it, and
     // no text is laid out in the toolkit's default font on the way.
-    setFont(DesignFont(12));
+    setFont(WindowDesignFont("TForm1"));
     ui->setupUi(this);
     setWindowIcon(QIcon(QPixmap::fromImage(ReadXpm(QStringLiteral(":/icons/MAINICON")))));
     setFixedSize(size());
     // A fixed-size window has nothing to maximize (see changeEvent).
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
-    ui->Edit1->setFont(DesignFont(25));
-    ui->Edit6->setFont(DesignFont(25));
-    ui->Label1->setFont(DesignFont(20, true));
-    for (QLabel* label : {ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
-        label->setFont(DesignFont(12, true));
+    SetDesignFonts(this, "TForm1");
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
         label->adjustSize();
 

@@ -12,10 +12,13 @@ import subprocess
 import sys
 import tempfile
 import zlib
+from html import escape
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 WEB = ROOT / "web"
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import design  # noqa: E402
 FONT = Path("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf")
 FONT_LICENCE = Path("/usr/share/doc/fonts-ipafont-gothic/copyright")
 TILES = ["BitmapZ", "BitmapU1", "BitmapM", "BitmapU2", "BitmapsZ", "BitmapsU1", "BitmapsM", "BitmapsU2"]
@@ -120,8 +123,53 @@ def write_contract(made, out, deal):
     for name, value in deal["constants"].items():
         lines.append(f"export const {name} = {value};")
     lines.append(f"export const CellSize = {deal['cell']};")
+    lines.append(f"export const Windows = {json.dumps(deal['windows'])};")
     lines.append(f"export const Exports = {json.dumps(deal['exports'])};")
     (out / "contract.js").write_text("\n".join(lines) + "\n")
+
+
+# The page's ids of the designs' controls: the main window's as designed,
+# the dialog's with "Over" before them.
+DESIGNS = {"zumumain": ("#Form1", ""), "GameOver": ("#OverForm .client", "Over")}
+
+
+def build_design(out):
+    """design.css: the windows' and every control's places, sizes and fonts,
+    from resources/*.ui and ui/DesignFonts.h; and the designs' sizes for
+    the page's script. A label sizes itself to its text."""
+    fonts = design.fonts(ROOT)
+    rules, sizes = [], {}
+    for name, (selector, prefix) in DESIGNS.items():
+        window, controls = design.read(name, ROOT)
+        sizes[window.name] = [window.width, window.height]
+        size, bold = fonts[window.name, ""]
+        rules.append(f"{selector} {{ width: {window.width}px; height: {window.height}px; font-size: {size}px; }}")
+        for c in controls:
+            if not c.visible:
+                continue
+            place = f"left: {c.x}px; top: {c.y}px;"
+            if c.kind != "QLabel":
+                place += f" width: {c.width}px; height: {c.height}px;"
+            if (window.name, c.name) in fonts:
+                size, bold = fonts[window.name, c.name]
+                place += f" font-size: {size}px;" + (" font-weight: bold;" if bold else "")
+            rules.append(f"#{prefix}{c.name} {{ {place} }}")
+    (out / "design.css").write_text("/* Made by web/build.py from resources/*.ui and ui/DesignFonts.h. */\n"
+                                    + "\n".join(rules) + "\n")
+    return sizes
+
+
+def design_texts(page):
+    """The page with each {{design:Control.property}} replaced by that text of
+    the design ({{design:.property}} for the window's own)."""
+    windows = {name: design.read(name, ROOT) for name in DESIGNS}
+
+    def text(match):
+        window, controls = windows[match.group(1)]
+        control = window if not match.group(2) else next(c for c in controls if c.name == match.group(2))
+        return escape(control.texts[match.group(3)])
+
+    return re.sub(r"\{\{(\w+):(\w*)\.(\w+)\}\}", text, page)
 
 
 def build_rules(out, made, exports):
@@ -131,7 +179,8 @@ def build_rules(out, made, exports):
     subprocess.run(
         ["emcc", "-std=c++20", "-Oz", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "-fno-exceptions",
          f"-I{ROOT}", f"-I{made}", str(WEB / "zumu_c.cpp"), *(str(ROOT / name) for name in CORE),
-         "-sSTANDALONE_WASM=1", "--no-entry",
+         # The module allocates little (a game's start, a record's number): the small allocator.
+         "-sSTANDALONE_WASM=1", "--no-entry", "-sMALLOC=emmalloc",
          "-sEXPORTED_FUNCTIONS=" + ",".join("_" + name for name in exports),
          "-o", str(out / "zumu.wasm")],
         check=True, env=env)
@@ -155,7 +204,7 @@ def build_font(out):
     for name in COPIED:
         if name.endswith((".html", ".js", ".css")):
             # What only a screen reader gets is never drawn.
-            text += re.sub(r'aria-label="[^"]*"', "", (WEB / name).read_text())
+            text += re.sub(r'aria-label="[^"]*"', "", design_texts((WEB / name).read_text()))
     # The texts the module gives the page to draw (a cell's name is only said).
     text += "".join(re.findall(r'"([^"]*)"', (ROOT / "rules" / "texts.h").read_text()))
     glyphs = "".join(sorted(set(ch for ch in text if ord(ch) >= 0x20)))
@@ -192,19 +241,27 @@ def without_comments(name, text):
 
 
 def main():
+    global ROOT, WEB
     out = Path(sys.argv[1]).resolve()
+    if len(sys.argv) > 2:  # another tree's sources (the tests change a design)
+        ROOT = Path(sys.argv[2]).resolve()
+        WEB = ROOT / "web"
     if out.exists():
         shutil.rmtree(out)
     out.mkdir(parents=True)
     deal = contract()
     deal["cell"] = len(read_xpm(ROOT / "resources" / "tiles" / f"{TILES[0]}.xpm")[0])
+    deal["windows"] = build_design(out)
+    board = next(c for c in design.read("zumumain", ROOT)[1] if c.name == "Image5")
+    assert (board.width, board.height) == (deal["constants"]["Columns"] * deal["cell"],
+                                           deal["constants"]["Rows"] * deal["cell"]), "the board's design size"
     with tempfile.TemporaryDirectory() as made:
         write_contract(Path(made), out, deal)
         build_rules(out, made, deal["exports"])
     build_images(out)
     build_font(out)
     for name in COPIED:
-        (out / name).write_text(without_comments(name, (WEB / name).read_text()))
+        (out / name).write_text(without_comments(name, design_texts((WEB / name).read_text())))
     files = sorted(p.name for p in out.iterdir() if p.is_file())
     digest = hashlib.sha256()
     for name in files:

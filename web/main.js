@@ -2,14 +2,16 @@
 // every rule and every text beyond the designs' runs in the module compiled
 // from rules/ and record/ (zumu.wasm); contract.js is what build.py read of
 // its headers.
-import { CellSize, Change, ChangeFields, Columns, CursorMove, Exports, Rows, SizeText } from "./contract.js";
+import { CellSize, Change, ChangeFields, Columns, CursorMove, Exports, Rows, SizeText, Windows } from "./contract.js";
 
 const BoardWidth = Columns * CellSize, BoardHeight = Rows * CellSize;
-const Caption = "　ＺＵＭＵ を探せ！";
-
 const $ = (id) => document.getElementById(id);
+// The dialogs' caption, as the designs have it.
+const Caption = document.querySelector("#OverForm .caption span").textContent;
 const form = $("Form1");
 const board = $("Image5");
+board.setAttribute("aria-rowcount", String(Rows));
+board.setAttribute("aria-colcount", String(Columns));
 
 // ---- Modal messages: the record warning and the exception report --------
 
@@ -154,12 +156,15 @@ let edges = [];      // device-pixel edge of each cell line: edges[i] = round(33
 function fitWindow() {
   const width = window.innerWidth, height = window.innerHeight;
   const upright = height > width;
-  const scale = Math.min(1, width / 842, upright ? 1 : height / 520);
+  const [formWidth, formHeight] = Windows.TForm1;
+  const scale = Math.min(1, width / formWidth, upright ? 1 : height / formHeight);
   form.style.transform = scale < 1 ? `scale(${scale})` : "";
-  form.style.marginRight = `${842 * (scale - 1)}px`;
-  form.style.marginBottom = `${520 * (scale - 1)}px`;
+  form.style.marginRight = `${formWidth * (scale - 1)}px`;
+  form.style.marginBottom = `${formHeight * (scale - 1)}px`;
   document.documentElement.classList.toggle("upright", upright && scale < 1);
-  const dialogScale = Math.min(1, (width - 16) / 656, (height - 16) / 248);
+  // The dialog with its frame (a pixel each side) and caption bar (30 pixels, style.css).
+  const [dialogWidth, dialogHeight] = Windows.TOverForm;
+  const dialogScale = Math.min(1, (width - 16) / (dialogWidth + 2), (height - 16) / (dialogHeight + 32));
   document.documentElement.style.setProperty("--dialog-scale", String(dialogScale));
   boardBox = null;
   const next = (window.devicePixelRatio || 1) * scale;
