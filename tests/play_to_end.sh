@@ -12,6 +12,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 
 . "$here/player.sh"
+# Where the designs put the controls clicked here (web/design.py).
+design() { /usr/bin/python3 "$here/../web/design.py" "$@"; }
+read -r start_x start_y < <(design centre zumumain Button1)
+read -r board_x board_y _ _ < <(design place zumumain Image5)
+read -r quit_x quit_y < <(design centre zumumain Button2)
+read -r ok_x ok_y < <(design centre GameOver Button1)
 display=:$((200 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x800x24 -ac -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -25,14 +31,14 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name 'ver\.' | head -1
 [ -n "$window" ] || fail "the game's window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 wx=$X wy=$Y
-xdotool mousemove $((wx + 60)) $((wy + 24)) click 1  # Start
+xdotool mousemove $((wx + start_x)) $((wy + start_y)) click 1  # Start
 
 record="$player_dir/home/.local/share/zumu/ZumuGameSeiseki.txt"
 for _ in $(seq 60); do
   sweep=()
   for ((c = 0; c < 25; c++)); do
     for ((r = 13; r >= 0; r--)); do
-      sweep+=(mousemove $((wx + 8 + 33 * c + 16)) $((wy + 48 + 33 * r + 16)) click 1)
+      sweep+=(mousemove $((wx + board_x + 33 * c + 16)) $((wy + board_y + 33 * r + 16)) click 1)
     done
   done
   xdotool "${sweep[@]}"
@@ -42,7 +48,7 @@ for _ in $(seq 60); do
   dialog=$(xdotool search --onlyvisible --name '^　ＺＵＭＵ を探せ！$' 2>/dev/null | head -1 || true)
   if [ -n "$dialog" ]; then
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    xdotool mousemove $((X + 488 + 52)) $((Y + 160 + 16)) click 1  # OK
+    xdotool mousemove $((X + ok_x)) $((Y + ok_y)) click 1  # OK
     break
   fi
 done
@@ -51,6 +57,6 @@ content=$(cat "$record" 2>/dev/null) || fail "no record in the player's data fol
 [[ $content =~ ^[1-9][0-9]*\.000000$ ]] || fail "the record holds '$content'"
 echo "record: $content in ~/.local/share/zumu/"
 
-xdotool mousemove $((wx + 728 + 52)) $((wy + 24)) click 1  # Quit
+xdotool mousemove $((wx + quit_x)) $((wy + quit_y)) click 1  # Quit
 wait "$game" || { cat "$player_dir/game.log"; fail "the game did not end cleanly after Quit"; }
 game=

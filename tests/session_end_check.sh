@@ -7,6 +7,7 @@
 # Usage: session_end_check.sh EXE
 set -euo pipefail
 exe=$1
+here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -17,6 +18,10 @@ trap 'kill "${xvfb:-}" "${game:-}" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 mkdir "$scratch/game" "$scratch/home"
 cp "$exe" "$scratch/game/zumu"
 record=$scratch/game/ZumuGameSeiseki.txt
+# Where the designs put the controls clicked here (web/design.py).
+design() { /usr/bin/python3 "$here/../web/design.py" "$@"; }
+read -r start_x start_y < <(design centre zumumain Button1)
+read -r board_x board_y _ _ < <(design place zumumain Image5)
 
 # A screen large enough that the dialog, centred on it, clears the board at
 # its top left: no click meant for the board can press OK.
@@ -40,14 +45,14 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name 'ver\.' | head -1
 xdotool windowmove --sync "$window" 0 0 || true
 eval "$(xdotool getwindowgeometry --shell "$window")"
 wx=$X wy=$Y
-xdotool mousemove $((wx + 60)) $((wy + 24)) click 1  # Start
+xdotool mousemove $((wx + start_x)) $((wy + start_y)) click 1  # Start
 
 dialog=
 for _ in $(seq 60); do
   sweep=()
   for ((c = 0; c < 25; c++)); do
     for ((r = 13; r >= 0; r--)); do
-      sweep+=(mousemove $((wx + 8 + 33 * c + 16)) $((wy + 48 + 33 * r + 16)) click --delay 5 1)
+      sweep+=(mousemove $((wx + board_x + 33 * c + 16)) $((wy + board_y + 33 * r + 16)) click --delay 5 1)
     done
   done
   xdotool "${sweep[@]}"

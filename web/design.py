@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The window designs (resources/*.ui) as the page and the tests read them:
 every control's class, place, size and texts, and the fonts the designs
-cannot hold (ui/DesignFonts.h). Usage: design.py centre DESIGN CONTROL
-prints the centre of a control, in the window's client coordinates."""
+cannot hold (ui/DesignFonts.h). Usage: design.py centre|place DESIGN CONTROL
+prints a control's centre ("x y") or its place ("x y width height"), in the
+window's client coordinates."""
 import re
 import sys
 import xml.etree.ElementTree as ET
@@ -62,8 +63,8 @@ def fonts(root=ROOT):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[1] != "centre":
+    if len(sys.argv) != 4 or sys.argv[1] not in ("centre", "place"):
         sys.exit(__doc__)
     _, found = read(sys.argv[2])
     control = next(c for c in found if c.name == sys.argv[3])
-    print(*control.centre())
+    print(*(control.centre() if sys.argv[1] == "centre" else (control.x, control.y, control.width, control.height)))
