@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cmath>
 
+#if !defined(__cpp_lib_to_chars) && !defined(__EMSCRIPTEN__)
+#error "a C library with locales would read and write numbers by them: floating-point <charconv> is needed"
+#endif
 #ifndef __cpp_lib_to_chars
 #include <cerrno>
 #include <cstdio>
