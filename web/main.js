@@ -260,6 +260,17 @@ function ShowCounts() {
   counts.forEach((field, i) => setText(field, String(game.rules.zumu_kind_count(i + 1))));
 }
 
+// The size field's text for a change's SizeText. Asked of the module once
+// for each size and group: a text it gave stays its answer, and a pointer
+// movement asks for one.
+const sizeTexts = new Map();
+function SizeFieldText(size) {
+  const key = size * 1024 + game.rules.zumu_link_count();
+  let sizeText = sizeTexts.get(key);
+  if (sizeText === undefined) sizeTexts.set(key, sizeText = text(game.rules.zumu_size_text(size)));
+  return sizeText;
+}
+
 // What an input changed, as the module packs it (contract.js).
 function Show(change) {
   const rules = game.rules;
@@ -268,7 +279,7 @@ function Show(change) {
     game.started = true;
   }
   const size = (change >> ChangeFields.Size.shift) & ChangeFields.Size.mask;
-  if (size !== SizeText.Unchanged) setText(Edit6, text(rules.zumu_size_text(size)));
+  if (size !== SizeText.Unchanged) setText(Edit6, SizeFieldText(size));
   if (change & Change.Score) setText(Edit1, ScoreText(rules.zumu_score(), true));
   if (change & Change.Counts) ShowCounts();
   if (game.started && change & (Change.Board | Change.Cursor)) RedrawBoard();
