@@ -660,6 +660,12 @@ def case_update(s, check):
         worker = f.read()
     with open(os.path.join(s.build, "sw.js"), "w", encoding="utf-8") as f:
         f.write(worker.replace('const Build = "', 'const Build = "new-'))
+    # Dated clearly after the build, so that the host's Last-Modified tells
+    # them from the files just built (right after a build the update went
+    # unseen in two runs of five).
+    later = time.time() + 2
+    for name in ("index.html", "sw.js"):
+        os.utime(os.path.join(s.build, name), (later, later))
     page.eval("navigator.serviceWorker.getRegistration().then(r => r.update()).then(() => true)", await_promise=True)
     page.wait_for("caches.keys().then(k => k.length === 1 && k[0].startsWith('new-'))", timeout=15)
     release_after(page, (0, 12))
