@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <string_view>
 
 class Exception : public std::exception {
 public:
@@ -25,6 +26,12 @@ public:
 };
 
 QString IntToStr(int value);
+
+// A UTF-8 text of the game core's as a QString.
+inline QString Utf8ToStr(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // General format, 15 significant digits: plain digits for whole numbers below
 // 10^15, "." before a fraction, scientific notation ("1.5E15") beyond.

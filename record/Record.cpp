@@ -3,6 +3,7 @@
 #include "record/Record.h"
 
 #include "platform/Strings.h"
+#include "record/RecordText.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,8 +26,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int MaxTokenLength = 51;
 
 // No record is ever this long; a file that is would not be rewritten in place.
 constexpr size_t MaxInPlaceBytes = 1 << 20;
@@ -56,11 +55,6 @@ bool Injected(RecordStep step)
     return true;
 }
 
-bool IsBlank(char ch)
-{
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
 // Opens path and reads its first token: the blanks before it are bounded, so
 // whatever the file holds, this reads a few kilobytes at most. False when
 // path is no readable regular file (a FIFO is not even waited for).
@@ -74,7 +68,7 @@ bool ReadFirstToken(const QByteArray& path, QByteArray& token)
         ::close(fd);
         return false;
     }
-    char buffer[MaxLeadingBlanks + MaxTokenLength];
+    char buffer[zumu::RecordMaxLeadingBlanks + zumu::RecordMaxTokenLength];
     size_t size = 0;
     while (size < sizeof buffer) {
         const ssize_t n = ::read(fd, buffer + size, sizeof buffer - size);
@@ -87,12 +81,8 @@ bool ReadFirstToken(const QByteArray& path, QByteArray& token)
         size += static_cast<size_t>(n);
     }
     ::close(fd);
-    size_t start = 0;
-    while (start < size && start < MaxLeadingBlanks && IsBlank(buffer[start])) ++start;
-    if (start == MaxLeadingBlanks) return true;  // nothing but blanks as far as a reader looks
-    size_t end = start;
-    while (end < size && end - start < MaxTokenLength && !IsBlank(buffer[end])) ++end;
-    token = QByteArray(buffer + start, static_cast<qsizetype>(end - start));
+    const std::string_view word = zumu::RecordToken(std::string_view(buffer, size));
+    token = QByteArray(word.data(), static_cast<qsizetype>(word.size()));
     return true;
 }
 
@@ -411,10 +401,9 @@ bool ReadRecord(const QString& path, double& best)
 bool WriteRecord(const QString& path, double score)
 {
     if (path.isEmpty() || !std::isfinite(score)) return false;
-    char text[512];
-    const auto res = std::to_chars(text, text + sizeof text, score, std::chars_format::fixed, 6);
-    if (res.ec != std::errc()) return false;
-    const std::string_view bytes(text, static_cast<size_t>(res.ptr - text));
+    const zumu::RecordNumberText text = zumu::RecordText(score);
+    if (text.Size == 0) return false;
+    const std::string_view bytes = text.View();
 
     QByteArray file = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     bool viaLink = false;

@@ -2,6 +2,8 @@
 // no failure can lose the score already kept (the cases: docs/record.md).
 #pragma once
 
+#include "record/RecordText.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,7 +12,7 @@ inline constexpr char RecordFileName[] = "ZumuGameSeiseki.txt";
 
 // A reader skips at most this many blanks before the score; a file with
 // more holds no score. A record the game writes is under 60 bytes.
-inline constexpr int MaxLeadingBlanks = 4096;
+inline constexpr int MaxLeadingBlanks = zumu::RecordMaxLeadingBlanks;
 
 // The per-player data home: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share, the home being $HOME or, where that is not an absolute

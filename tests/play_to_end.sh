@@ -15,6 +15,11 @@ fail() { echo "FAIL: $*"; exit 1; }
 . "$here/xsession.sh"
 trap 'kill "${xsession_pid:-}" "${game:-}" 2>/dev/null || true; rm -rf "$player_dir"' EXIT
 xsession_start "$player_dir/xvfb.log" || fail "the X server did not start"
+# Where the designs put the controls clicked here (web/design.py).
+design() { /usr/bin/python3 "$here/../web/design.py" "$@"; }
+read -r start_x start_y < <(design centre zumumain Button1)
+read -r quit_x quit_y < <(design centre zumumain Button2)
+read -r ok_x ok_y < <(design centre GameOver Button1)
 
 "${as_player[@]}" DISPLAY="$DISPLAY" "$exe" >"$player_dir/game.log" 2>&1 &
 game=$!
@@ -22,7 +27,7 @@ window=$(xsession_window 'ver\.')
 [ -n "$window" ] || fail "the game's window did not appear"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 wx=$X wy=$Y
-xdotool mousemove $((wx + 60)) $((wy + 24)) click 1  # Start
+xdotool mousemove $((wx + start_x)) $((wy + start_y)) click 1  # Start
 
 record="$player_dir/home/.local/share/zumu/ZumuGameSeiseki.txt"
 for _ in $(seq 60); do
@@ -33,7 +38,7 @@ for _ in $(seq 60); do
   dialog=$(xdotool search --onlyvisible --name '^　ＺＵＭＵ を探せ！$' 2>/dev/null | head -1 || true)
   if [ -n "$dialog" ]; then
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    xdotool mousemove $((X + 488 + 52)) $((Y + 160 + 16)) click 1  # OK
+    xdotool mousemove $((X + ok_x)) $((Y + ok_y)) click 1  # OK
     break
   fi
 done
@@ -42,6 +47,6 @@ content=$(cat "$record" 2>/dev/null) || fail "no record in the player's data fol
 [[ $content =~ ^[1-9][0-9]*\.000000$ ]] || fail "the record holds '$content'"
 echo "record: $content in ~/.local/share/zumu/"
 
-xdotool mousemove $((wx + 728 + 52)) $((wy + 24)) click 1  # Quit
+xdotool mousemove $((wx + quit_x)) $((wy + quit_y)) click 1  # Quit
 wait "$game" || { cat "$player_dir/game.log"; fail "the game did not end cleanly after Quit"; }
 game=

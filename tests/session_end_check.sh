@@ -7,6 +7,7 @@
 # Usage: session_end_check.sh EXE
 set -euo pipefail
 exe=$1
+here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/xsession.sh"
 for tool in Xvfb xdotool; do
@@ -18,6 +19,9 @@ trap 'kill "${xsession_pid:-}" "${game:-}" 2>/dev/null || true; rm -rf "$scratch
 mkdir "$scratch/game" "$scratch/home"
 cp "$exe" "$scratch/game/zumu"
 record=$scratch/game/ZumuGameSeiseki.txt
+# Where the designs put the controls clicked here (web/design.py).
+design() { /usr/bin/python3 "$here/../web/design.py" "$@"; }
+read -r start_x start_y < <(design centre zumumain Button1)
 
 # A screen large enough that the dialog, centred on it, clears the board at
 # its top left: no click meant for the board can press OK.
@@ -37,7 +41,7 @@ window=$(xsession_window 'ver\.')
 xdotool windowmove --sync "$window" 0 0 || true
 eval "$(xdotool getwindowgeometry --shell "$window")"
 wx=$X wy=$Y
-xdotool mousemove $((wx + 60)) $((wy + 24)) click 1  # Start
+xdotool mousemove $((wx + start_x)) $((wy + start_y)) click 1  # Start
 
 dialog=
 for _ in $(seq 60); do

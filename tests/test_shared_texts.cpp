@@ -1,7 +1,10 @@
-// The tables of cases the browser front end is checked against too
-// (tests/web/test_web.py): the score text and the reading of a record.
+// The tables of cases of the texts both front ends take from the one
+// implementation (the page through its module, tests/web/test_web.py): the
+// score text and the reading of a record, from the core and from the
+// desktop's file.
 #include "platform/Strings.h"
 #include "record/Record.h"
+#include "record/RecordText.h"
 #include "record/ScoreText.h"
 
 #include <QFile>
@@ -33,8 +36,9 @@ TEST(SharedTexts, ScoreTexts)
 {
     for (const QStringList& row : Table("score_texts.tsv")) {
         ASSERT_EQ(row.size(), 3);
-        EXPECT_EQ(GroupDigits(row[0].toDouble(), row[1] == QLatin1String("cut")), row[2])
-            << row.join(QLatin1Char(' ')).toStdString();
+        const bool cut = row[1] == QLatin1String("cut");
+        EXPECT_EQ(GroupDigits(row[0].toDouble(), cut), row[2]) << row.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(zumu::ScoreText(row[0].toDouble(), cut).View(), row[2].toStdString());
     }
 }
 
@@ -51,6 +55,11 @@ TEST(SharedTexts, RecordTexts)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text[0].toString().toUtf8());
         file.close();
+        const std::string bytes = text[0].toString().toStdString();
+        double core = -1.0;
+        const bool number = zumu::ReadRecordText(bytes, core);
+        const std::string coreGot =
+            number ? std::string() : "error: " + std::string(zumu::NotANumberMessage(zumu::RecordToken(bytes)).View());
         double best = -1.0;
         QString got;
         try {
@@ -58,9 +67,13 @@ TEST(SharedTexts, RecordTexts)
         } catch (const EConvertError& e) {
             got = QStringLiteral("error: ") + e.Message;
         }
-        if (row[1].startsWith(QLatin1String("error: ")))
+        if (row[1].startsWith(QLatin1String("error: "))) {
             EXPECT_EQ(got, row[1]) << row[0].toStdString();
-        else
+            EXPECT_EQ(coreGot, row[1].toStdString());
+        } else {
             EXPECT_EQ(best, row[1].toDouble()) << row[0].toStdString() << " " << got.toStdString();
+            EXPECT_TRUE(number) << row[0].toStdString() << " " << coreGot;
+            EXPECT_EQ(core, row[1].toDouble()) << row[0].toStdString();
+        }
     }
 }

@@ -42,6 +42,9 @@ ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1 ||
 
 . "$here/player.sh"
 . "$here/xsession.sh"
+# Where the design puts the buttons clicked here (web/design.py).
+read -r start_x start_y < <(/usr/bin/python3 "$here/../web/design.py" centre zumumain Button1)
+read -r quit_x quit_y < <(/usr/bin/python3 "$here/../web/design.py" centre zumumain Button2)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -192,7 +195,7 @@ EOF
     "${wl[@]}" grim -t ppm -g "$board" "$player_dir/run/board.ppm"
     ! board_dealt "$player_dir/run/board.ppm" "$scale" >/dev/null ||
       fail "a board is dealt before Start"
-    click $((x + 8 + 52)) $((y + 8 + 16))
+    click $((x + start_x)) $((y + start_y))  # スタート (Start)
     msg seat - cursor set 0 0  # off the window, out of the picture
     dealt=no
     for _ in $(seq 25); do
@@ -205,7 +208,7 @@ EOF
     "${wl[@]}" grim -g "$x,$y ${w}x$h" "$player_dir/run/window.png"
     cp "$player_dir/run/window.png" "wayland-scale$scale.png"
 
-    click $((x + 728 + 52)) $((y + 8 + 16))  # 終了 (Quit)
+    click $((x + quit_x)) $((y + quit_y))  # 終了 (Quit)
     for _ in $(seq 50); do
       [ -n "$(window_of "$game_pid")" ] || break
       sleep 0.1

@@ -13,8 +13,10 @@
 #                              from the bottom up, clicking each (ARG: more of
 #                              xdotool's click options, e.g. --delay 5).
 
-# The game's board inside its window, and its cells.
-xsession_board_x=8 xsession_board_y=48 xsession_cell=33
+# The game's board inside its window, where the design puts it, and its cells.
+read -r xsession_board_x xsession_board_y _ _ < <(
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../web/design.py" place zumumain Image5)
+xsession_cell=33
 
 xsession_start() {
   local log=$1 size=${2:-1280x800} fifo

@@ -69,7 +69,7 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name) return QStringLiteral("盤面");
+        if (t == QAccessible::Name) return widget()->accessibleName();  // as the design names it
         return QAccessibleWidget::text(t);
     }
     int childCount() const override { return CellCount; }

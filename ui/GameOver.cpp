@@ -6,28 +6,28 @@
 #include "platform/Strings.h"
 #include "record/Record.h"
 #include "record/ScoreText.h"
+#include "rules/texts.h"
 #include "ui/Accessibility.h"
 #include "ui/DesignFont.h"
 #include "ui_GameOver.h"
 
 #include <QShowEvent>
 #include <exception>
+#include <string>
 
 TOverForm::TOverForm(QWidget* parent) : QDialog(parent), ui(new Ui::TOverForm)
 {
     // Made at start-up but shown only at a game's end: what can wait for
     // the first showing (laying out the labels' texts) does.
     Accessibility::Install();
-    setFont(DesignFont(12));
+    setFont(WindowDesignFont("TOverForm"));
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    ui->Label1->setFont(DesignFont(67));
+    SetDesignFonts(this, "TOverForm");
     QPalette headline = ui->Label1->palette();
     headline.setColor(QPalette::WindowText, QColor(255, 0, 255));
     ui->Label1->setPalette(headline);
-    ui->Edit1->setFont(DesignFont(25));
-    ui->Edit2->setFont(DesignFont(25));
 
     connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
 }
@@ -91,24 +91,19 @@ void TOverForm::FormShow()
     }
     if (read) ui->Edit2->setText(GroupDigits(BestScore, false));
 
-    const bool newRecord = result_.Score > BestScore;
-    if (result_.EndState == 0)
-        ui->Label1->setText(QStringLiteral("祝！ 完全制覇達成！"));
-    else if (newRecord)
-        ui->Label1->setText(QStringLiteral("祝！ 記録更新！"));
-    else
-        ui->Label1->setText(QStringLiteral("ゲームオーバー"));
+    const zumu::GameOverOutcome outcome = zumu::OutcomeOf(result_.Score, result_.EndState, BestScore);
+    ui->Label1->setText(Utf8ToStr(outcome.Headline));
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4}) label->adjustSize();
     CentreHeadline();
     ui->Edit1->setText(result_.ScoreText);
-    ui->Label4->setVisible(newRecord);
+    ui->Label4->setVisible(outcome.NewRecord);
     // A screen reader names the dialog by its headline and reads the rest
     // as its description when it opens.
     setAccessibleName(ui->Label1->text());
-    QString summary = ui->Label2->text() + QLatin1Char(' ') + ui->Edit1->text() + QStringLiteral("、") +
-                      ui->Label3->text() + QLatin1Char(' ') + ui->Edit2->text() + QStringLiteral("。");
-    if (newRecord) summary += ui->Label4->text();
-    setAccessibleDescription(summary);
+    const auto summary = zumu::GameOverSummary(
+        ui->Label2->text().toStdString(), ui->Edit1->text().toStdString(), ui->Label3->text().toStdString(),
+        ui->Edit2->text().toStdString(), outcome.NewRecord ? ui->Label4->text().toStdString() : std::string());
+    setAccessibleDescription(Utf8ToStr(summary.View()));
 }
 
 // The headline stands centred in the dialog. Its place is worked out from
@@ -125,8 +120,8 @@ void TOverForm::FormHide()
 {
     if (!(result_.Score > BestScore)) return;
     if (!WriteRecord(RecordFilePath(), result_.Score))
-        Application->MessageBox(QStringLiteral("ファイルが開けず、記録の更新に失敗しました。"),
-                                QStringLiteral("確認"), MB_OK | MB_ICONWARNING);
+        Application->MessageBox(Utf8ToStr(zumu::RecordWarning), Utf8ToStr(zumu::RecordWarningCaption),
+                                MB_OK | MB_ICONWARNING);
 }
 
 void TOverForm::Button1Click() { done(QDialog::Accepted); }

@@ -5,6 +5,7 @@
 #include "platform/Strings.h"
 #include "platform/TImage.h"
 #include "record/ScoreText.h"
+#include "rules/texts.h"
 #include "ui/Accessibility.h"
 #include "ui/DesignFont.h"
 #include "ui_zumumain.h"
@@ -55,18 +56,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(new Ui::TForm1)
     // uic cannot hold pixel font sizes, so the design's fonts are set here.
     // The form's own comes first: the controls setupUi makes inherit it, and
     // no text is laid out in the toolkit's default font on the way.
-    setFont(DesignFont(12));
+    setFont(WindowDesignFont("TForm1"));
     ui->setupUi(this);
     setWindowIcon(QIcon(QPixmap::fromImage(ReadXpm(QStringLiteral(":/icons/MAINICON")))));
     setFixedSize(size());
     // A fixed-size window has nothing to maximize (see changeEvent).
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
-    ui->Edit1->setFont(DesignFont(25));
-    ui->Edit6->setFont(DesignFont(25));
-    ui->Label1->setFont(DesignFont(20, true));
-    for (QLabel* label : {ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
-        label->setFont(DesignFont(12, true));
+    SetDesignFonts(this, "TForm1");
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
         label->adjustSize();
 
@@ -216,9 +213,7 @@ void TForm1::Show(const zumu::Change& change)
         for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6})
             label->hide();
     if (change.Size != zumu::SizeText::Unchanged) {
-        const QString size = change.Size == zumu::SizeText::Zumu    ? QStringLiteral("ZUMU!")
-                             : change.Size == zumu::SizeText::Count ? IntToStr(Game.LinkCount + 1)
-                                                                    : QStringLiteral("0");
+        const QString size = Utf8ToStr(zumu::SizeFieldText(change.Size, Game.LinkCount).View());
         // Most movements stay on the same group: leave the field alone then,
         // or it repaints its text on every pixel the pointer moves.
         if (ui->Edit6->text() != size) ui->Edit6->setText(size);

@@ -1,16 +1,17 @@
 // The page: the main window's handlers. Pixel -> cell -> rule call -> redraw;
-// every rule runs in the module compiled from rules/ (zumu.wasm).
-import { GroupDigits } from "./score_text.js";
-import { ReadRecord, ReadRecordText, RecordName, SaveRecord, WithRecordLock } from "./record.js";
+// every rule and every text beyond the designs' runs in the module compiled
+// from rules/ and record/ (zumu.wasm); contract.js is what build.py read of
+// its headers.
+import { CellSize, Change, ChangeFields, Columns, CursorMove, Exports, Rows, SizeText, Windows } from "./contract.js";
 
-const Columns = 25;
-const Rows = 14;
-const CellSize = 33;
-const Caption = "　ＺＵＭＵ を探せ！";
-
+const BoardWidth = Columns * CellSize, BoardHeight = Rows * CellSize;
 const $ = (id) => document.getElementById(id);
+// The dialogs' caption, as the designs have it.
+const Caption = document.querySelector("#OverForm .caption span").textContent;
 const form = $("Form1");
 const board = $("Image5");
+board.setAttribute("aria-rowcount", String(Rows));
+board.setAttribute("aria-colcount", String(Columns));
 
 // ---- Modal messages: the record warning and the exception report --------
 
@@ -86,6 +87,8 @@ async function loadRules() {
     };
   }
   const rules = (await WebAssembly.instantiate(module, imports)).exports;
+  const missing = Exports.filter((name) => !(name in rules));
+  if (missing.length) throw new Error(`zumu.wasm lacks ${missing.join(", ")}`);
   if (rules._initialize) rules._initialize();
   const seed = new Uint32Array(1);
   crypto.getRandomValues(seed);
@@ -110,6 +113,33 @@ async function loadTiles() {
   return strip;
 }
 
+// A text the module returns: UTF-8 at its address, ended by a zero byte.
+const utf8 = new TextDecoder();
+const utf8Out = new TextEncoder();
+
+function text(address) {
+  const bytes = new Uint8Array(game.rules.memory.buffer, address);
+  return utf8.decode(bytes.subarray(0, bytes.indexOf(0)));
+}
+
+// Writes texts, each ended by a zero byte, where the module reads its input;
+// a text that does not fit is cut. Returns the bytes of the first.
+function putTexts(...texts) {
+  const rules = game.rules;
+  const input = new Uint8Array(rules.memory.buffer, rules.zumu_input(), rules.zumu_input_size());
+  let at = 0, first = 0;
+  texts.forEach((t, i) => {
+    const bytes = utf8Out.encode(t).subarray(0, Math.max(0, input.length - 1 - at));
+    input.set(bytes, at);
+    if (i === 0) first = bytes.length;
+    at += bytes.length;
+    if (at < input.length) input[at++] = 0;
+  });
+  return first;
+}
+
+const ScoreText = (value, cut) => text(game.rules.zumu_score_text(value, cut ? 1 : 0));
+
 // ---- The board picture and its draw-state ---------------------------------
 
 // Tile index in tiles.png: 0 empty (white), 1-4 a kind, 5-8 a kind highlighted.
@@ -127,12 +157,15 @@ let edges = [];      // device-pixel edge of each cell line: edges[i] = round(33
 function fitWindow() {
   const width = window.innerWidth, height = window.innerHeight;
   const upright = height > width;
-  const scale = Math.min(1, width / 842, upright ? 1 : height / 520);
+  const [formWidth, formHeight] = Windows.TForm1;
+  const scale = Math.min(1, width / formWidth, upright ? 1 : height / formHeight);
   form.style.transform = scale < 1 ? `scale(${scale})` : "";
-  form.style.marginRight = `${842 * (scale - 1)}px`;
-  form.style.marginBottom = `${520 * (scale - 1)}px`;
+  form.style.marginRight = `${formWidth * (scale - 1)}px`;
+  form.style.marginBottom = `${formHeight * (scale - 1)}px`;
   document.documentElement.classList.toggle("upright", upright && scale < 1);
-  const dialogScale = Math.min(1, (width - 16) / 656, (height - 16) / 248);
+  // The dialog with its frame (a pixel each side) and caption bar (30 pixels, style.css).
+  const [dialogWidth, dialogHeight] = Windows.TOverForm;
+  const dialogScale = Math.min(1, (width - 16) / (dialogWidth + 2), (height - 16) / (dialogHeight + 32));
   document.documentElement.style.setProperty("--dialog-scale", String(dialogScale));
   boardBox = null;
   const next = (window.devicePixelRatio || 1) * scale;
@@ -228,23 +261,32 @@ function ShowCounts() {
   counts.forEach((field, i) => setText(field, String(game.rules.zumu_kind_count(i + 1))));
 }
 
-// What an input changed, as the module packs it (web/zumu_c.cpp).
-const Started = 1, BoardChanged = 2, ScoreChanged = 4, CountsChanged = 8, CursorChanged = 16, Ended = 32;
+// The size field's text for a change's SizeText. Asked of the module once
+// for each size and group: a text it gave stays its answer, and a pointer
+// movement asks for one.
+const sizeTexts = new Map();
+function SizeFieldText(size) {
+  const key = size * 1024 + game.rules.zumu_link_count();
+  let sizeText = sizeTexts.get(key);
+  if (sizeText === undefined) sizeTexts.set(key, sizeText = text(game.rules.zumu_size_text(size)));
+  return sizeText;
+}
 
+// What an input changed, as the module packs it (contract.js).
 function Show(change) {
   const rules = game.rules;
-  if (change & Started) {
+  if (change & Change.Started) {
     form.classList.add("playing");
     game.started = true;
   }
-  const size = (change >> 8) & 3;
-  if (size) setText(Edit6, size === 3 ? "ZUMU!" : size === 2 ? String(rules.zumu_link_count() + 1) : "0");
-  if (change & ScoreChanged) setText(Edit1, GroupDigits(rules.zumu_score(), true));
-  if (change & CountsChanged) ShowCounts();
-  if (game.started && change & (BoardChanged | CursorChanged)) RedrawBoard();
-  if (change & (BoardChanged | CursorChanged | Ended) && document.activeElement === board) SayCursor(change);
-  if (change & ScoreChanged) KeepGame();
-  if (change & Ended) GameOver();
+  const size = (change >> ChangeFields.Size.shift) & ChangeFields.Size.mask;
+  if (size !== SizeText.Unchanged) setText(Edit6, SizeFieldText(size));
+  if (change & Change.Score) setText(Edit1, ScoreText(rules.zumu_score(), true));
+  if (change & Change.Counts) ShowCounts();
+  if (game.started && change & (Change.Board | Change.Cursor)) RedrawBoard();
+  if (change & (Change.Board | Change.Cursor | Change.Ended) && document.activeElement === board) SayCursor(change);
+  if (change & Change.Score) KeepGame();
+  if (change & Change.Ended) GameOver();
 }
 
 // Start. A given board (kinds, [column][row]) is played instead of a new
@@ -282,9 +324,9 @@ let boardBox = null;
 
 function cellAt(event) {
   const box = boardBox ?? (boardBox = board.getBoundingClientRect());
-  const x = ((event.clientX - box.left) * 825) / box.width;
-  const y = ((event.clientY - box.top) * 462) / box.height;
-  if (x < 0 || y < 0 || x >= 825 || y >= 462) return [-1, -1];
+  const x = ((event.clientX - box.left) * BoardWidth) / box.width;
+  const y = ((event.clientY - box.top) * BoardHeight) / box.height;
+  if (x < 0 || y < 0 || x >= BoardWidth || y >= BoardHeight) return [-1, -1];
   return [Math.floor(x / CellSize), Math.floor(y / CellSize)];
 }
 
@@ -339,7 +381,8 @@ board.addEventListener("mousedown", (event) => event.preventDefault());
 // The board is the last stop of Tab. While it has the focus a cursor frames
 // one cell; the preview follows it as it follows the pointer.
 const CursorKeys = {
-  ArrowLeft: 0, ArrowRight: 1, ArrowUp: 2, ArrowDown: 3, Home: 4, End: 5, PageUp: 6, PageDown: 7,
+  ArrowLeft: CursorMove.Left, ArrowRight: CursorMove.Right, ArrowUp: CursorMove.Up, ArrowDown: CursorMove.Down,
+  Home: CursorMove.FirstColumn, End: CursorMove.LastColumn, PageUp: CursorMove.TopRow, PageDown: CursorMove.BottomRow,
 };
 board.addEventListener("keydown", guarded((event) => {
   if (!game.rules || event.ctrlKey || event.altKey || event.metaKey) return;
@@ -369,14 +412,12 @@ window.addEventListener("keydown", guarded(async (event) => {
 // a new descendant and is read out, even on the same cell.
 const cellNames = [$("Cell0"), $("Cell1")];
 let cellTurn = 0;
-const utf8 = new TextDecoder();
 
 function SayCursor() {
   const rules = game.rules;
   const at = rules.zumu_cursor();
   if (at < 0) return;
-  const bytes = new Uint8Array(rules.memory.buffer, rules.zumu_cursor_name());
-  const name = utf8.decode(bytes.subarray(0, bytes.indexOf(0)));
+  const name = text(rules.zumu_cursor_name());
   const current = cellNames[cellTurn];
   if (board.getAttribute("aria-activedescendant") === current.id && current.getAttribute("aria-label") === name)
     return;
@@ -395,6 +436,78 @@ document.addEventListener("pointerdown", () => document.documentElement.classLis
 // select its text as the focus comes, and leave it drawn as the focus goes).
 for (const field of document.querySelectorAll("input")) {
   field.addEventListener("blur", () => field.setSelectionRange(0, 0));
+}
+
+// ---- The record ------------------------------------------------------------
+
+// The best score, kept in the browser's storage for the page's origin under
+// the record file's name, as the same one-token "%f" text the desktop game
+// writes, and read by the same reader.
+const RecordName = "ZumuGameSeiseki.txt";
+
+class EConvertError extends Error {}
+
+// The score the stored text holds (a reader looks at its first bytes only);
+// throws EConvertError for a token that is no number.
+function ReadRecordText(stored) {
+  const rules = game.rules;
+  const length = putTexts(stored.slice(0, rules.zumu_input_size()));
+  if (!rules.zumu_read_record(length)) throw new EConvertError(text(rules.zumu_output()));
+  return rules.zumu_record_best();
+}
+
+// What storage holds, or null when there is none (missing, or storage the
+// browser refuses: then, as with an unreadable file, the best is 0).
+function storedText() {
+  try {
+    return window.localStorage.getItem(RecordName);
+  } catch {
+    return null;
+  }
+}
+
+// Reads the record: { read, best }. Throws EConvertError for a token that is
+// no number.
+function ReadRecord() {
+  const stored = storedText();
+  if (stored === null) return { read: false, best: 0 };
+  return { read: true, best: ReadRecordText(stored) };
+}
+
+// Stores score unless the record already holds as much (a second look, just
+// before writing), and checks what was written. True when the record holds
+// at least score. Synchronous, so it also serves a page that is going away.
+function SaveRecord(score) {
+  const stored = storedText();
+  if (stored !== null) {
+    try {
+      if (ReadRecordText(stored) >= score) return true;
+    } catch (e) {
+      if (!(e instanceof EConvertError)) throw e;  // no number: replaced
+    }
+  } else if (score <= 0) {
+    return true;
+  }
+  const written = text(game.rules.zumu_record_text(score));
+  let saved;
+  try {
+    window.localStorage.setItem(RecordName, written);
+    saved = window.localStorage.getItem(RecordName) === written;
+  } catch {
+    saved = false;
+  }
+  return saved;
+}
+
+// Runs save (a SaveRecord) under the record's lock: two pages ending at
+// once take turns, and the second looks again under it, so the higher score
+// stays. Resolves to what save returns.
+async function WithRecordLock(save) {
+  try {
+    return navigator.locks ? await navigator.locks.request(RecordName, save) : save();
+  } catch {
+    return save();  // no lock to be had here (an insecure page): the second look alone
+  }
 }
 
 // ---- The game-over dialog --------------------------------------------------
@@ -447,7 +560,8 @@ window.addEventListener("storage", guarded((event) => {
 function warnIfFailed(record) {
   if (record.saved !== false || record.warned) return undefined;
   record.warned = true;
-  return MessageBox("ファイルが開けず、記録の更新に失敗しました。", "確認", "warning");
+  return MessageBox(text(game.rules.zumu_record_warning()), text(game.rules.zumu_record_warning_caption()),
+                    "warning");
 }
 
 function GameOver() {
@@ -458,19 +572,19 @@ function GameOver() {
   try {
     const record = ReadRecord();
     BestScore = record.best;
-    if (record.read) $("OverEdit2").value = GroupDigits(BestScore, false);
+    if (record.read) $("OverEdit2").value = ScoreText(BestScore, false);
   } catch (error) {
     report = error;  // a damaged record: said once the dialog is up
   }
-  const newRecord = ended.score > BestScore;
+  const newRecord = rules.zumu_new_record(BestScore) === 1;
   due = newRecord ? { score: ended.score, saved: null, warned: false } : null;
-  $("OverLabel1").textContent =
-    ended.endState === 0 ? "祝！ 完全制覇達成！" : newRecord ? "祝！ 記録更新！" : "ゲームオーバー";
+  $("OverLabel1").textContent = text(rules.zumu_headline(BestScore));
   $("OverEdit1").value = ended.scoreText;
   $("OverLabel4").hidden = !newRecord;
   // Read out as the dialog opens: the headline names it, this describes it.
-  $("OverSummary").textContent = `${$("OverLabel2").textContent} ${ended.scoreText}、` +
-    `${$("OverLabel3").textContent} ${$("OverEdit2").value}。${newRecord ? $("OverLabel4").textContent : ""}`;
+  putTexts($("OverLabel2").textContent, ended.scoreText, $("OverLabel3").textContent, $("OverEdit2").value,
+           newRecord ? $("OverLabel4").textContent : "");
+  $("OverSummary").textContent = text(rules.zumu_summary());
   OverForm.showModal();
   $("OverEdit1").blur();
   $("OverButton1").focus();
@@ -521,13 +635,14 @@ let keptText = "";  // what this page last kept: a closing page writes nothing n
 function KeepGame() {
   const rules = game.rules;
   if (!rules) return;
-  const size = Edit6.value === "ZUMU!" ? -1 : Number(Edit6.value) || 0;
+  const zumu = text(rules.zumu_size_text(SizeText.Zumu));
+  const size = Edit6.value === zumu ? -1 : Number(Edit6.value) || 0;
   const bytes = new Uint8Array(rules.memory.buffer, rules.zumu_snapshot(size), rules.zumu_resume_room());
-  const text = utf8.decode(bytes.subarray(0, bytes.indexOf(0)));
-  if (text === keptText) return;
-  keptText = text;
+  const snapshot = utf8.decode(bytes.subarray(0, bytes.indexOf(0)));
+  if (snapshot === keptText) return;
+  keptText = snapshot;
   try {
-    if (text) sessionStorage.setItem(KeptGame, text);
+    if (snapshot) sessionStorage.setItem(KeptGame, snapshot);
     else sessionStorage.removeItem(KeptGame);
   } catch {
     // No storage for this tab: the game lives as long as the page.
@@ -544,15 +659,15 @@ function DropKeptGame() {
 }
 
 function ResumeKeptGame() {
-  let text = null;
+  let kept = null;
   try {
-    text = sessionStorage.getItem(KeptGame);
+    kept = sessionStorage.getItem(KeptGame);
   } catch {
     return;
   }
-  if (!text) return;
+  if (!kept) return;
   const rules = game.rules;
-  const bytes = new TextEncoder().encode(text);
+  const bytes = new TextEncoder().encode(kept);
   const room = rules.zumu_resume_room();
   let change = 0;
   if (bytes.length < room) {
@@ -564,8 +679,8 @@ function ResumeKeptGame() {
     return;
   }
   const size = rules.zumu_resumed_size();
-  setText(Edit6, size < 0 ? "ZUMU!" : String(size));
-  keptText = text;
+  setText(Edit6, size < 0 ? text(rules.zumu_size_text(SizeText.Zumu)) : String(size));
+  keptText = kept;
   view();
   Show(change);
 }
@@ -605,4 +720,6 @@ if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catc
 game.play = (kinds) => ready.then(() => Button1Click(kinds));
 game.ready = ready;
 game.setText = setText;
+game.ScoreText = ScoreText;
+game.ReadRecordText = ReadRecordText;
 window.zumuGame = game;

@@ -1,25 +1,46 @@
 // The game core as the page calls it: one game, each input a function that
-// returns what it changed, packed into an int, and readers of what to show.
-// The page turns events into these calls and draws; the flow and the rules
-// are the ones the desktop game plays through.
+// returns what it changed, packed into an int (zumu_contract.h, made by
+// web/build.py from the Change), and readers of what to show. The page turns
+// events into these calls and draws; the flow, the rules and the texts are
+// the ones the desktop game shows. Every function of the extern "C" block is
+// exported.
+#include "record/RecordText.h"
 #include "rules/game.h"
+#include "rules/texts.h"
+#include "zumu_contract.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
 zumu::GameState Game;
 int Laid[zumu::Columns][zumu::Rows];
-zumu::CellNameText Name;
 zumu::GameSnapshot Kept;
 int ResumedSize = 0;
 
-// Bits 1 started, 2 board, 4 score, 8 counts, 16 cursor, 32 ended; bits 8-9
-// the size field (0 leave it, 1 "0", 2 the group's size, 3 "ZUMU!").
-int Packed(const zumu::Change& change)
+// What the page writes for a call to read: texts ended by zero bytes. A
+// record's first bytes fit, as far as a reader looks at them.
+char Input[zumu::RecordMaxLeadingBlanks + zumu::RecordMaxTokenLength + 1];
+// The last text asked for, UTF-8, ended by a zero byte: the page reads it at once.
+zumu::Utf8Text<1024> Output;
+double RecordBest = 0.0;
+
+const char* Say(std::string_view text)
 {
-    return (change.Started ? 1 : 0) | (change.Board ? 2 : 0) | (change.Score ? 4 : 0) | (change.Counts ? 8 : 0) |
-           (change.Cursor ? 16 : 0) | (change.Ended ? 32 : 0) | static_cast<int>(change.Size) << 8;
+    Output = {};
+    Output += text;
+    return Output.Utf8;
+}
+
+// The index-th zero-ended text of Input.
+std::string_view InputText(int index)
+{
+    const char* at = Input;
+    const char* end = Input + sizeof Input;
+    for (; index > 0 && at < end; --index) at += std::strlen(at) + 1;
+    return at < end ? std::string_view(at) : std::string_view();
 }
 
 }  // namespace
@@ -29,24 +50,23 @@ extern "C" {
 // Once, when the page starts.
 void zumu_seed(unsigned seed) { std::srand(seed); }
 
-int zumu_start() { return Packed(zumu::Start(Game, [] { return std::rand(); })); }
+int zumu_start() { return zumu::Packed(zumu::Start(Game, [] { return std::rand(); })); }
 // For the tests: a game on the board written at zumu_laid's address.
 int* zumu_laid() { return &Laid[0][0]; }
-int zumu_start_laid() { return Packed(zumu::StartWith(Game, Laid)); }
-int zumu_quit() { return Packed(zumu::Quit(Game)); }
+int zumu_start_laid() { return zumu::Packed(zumu::StartWith(Game, Laid)); }
+int zumu_quit() { return zumu::Packed(zumu::Quit(Game)); }
 
-int zumu_point(int c, int r) { return Packed(zumu::PointAt(Game, c, r)); }
-int zumu_release() { return Packed(zumu::Release(Game)); }
-int zumu_tap(int c, int r) { return Packed(zumu::TapAt(Game, c, r)); }
-int zumu_focus(int shown) { return Packed(zumu::ShowCursor(Game, shown != 0)); }
-// move: a CursorMove, 0 left, 1 right, 2 up, 3 down, 4 first column, 5 last
-// column, 6 top row, 7 bottom row.
+int zumu_point(int c, int r) { return zumu::Packed(zumu::PointAt(Game, c, r)); }
+int zumu_release() { return zumu::Packed(zumu::Release(Game)); }
+int zumu_tap(int c, int r) { return zumu::Packed(zumu::TapAt(Game, c, r)); }
+int zumu_focus(int shown) { return zumu::Packed(zumu::ShowCursor(Game, shown != 0)); }
+// move: a CursorMove.
 int zumu_key(int move)
 {
     if (move < 0 || move > static_cast<int>(zumu::CursorMove::BottomRow)) return 0;
-    return Packed(zumu::MoveCursor(Game, static_cast<zumu::CursorMove>(move)));
+    return zumu::Packed(zumu::MoveCursor(Game, static_cast<zumu::CursorMove>(move)));
 }
-int zumu_select() { return Packed(zumu::SelectAtCursor(Game)); }
+int zumu_select() { return zumu::Packed(zumu::SelectAtCursor(Game)); }
 
 // A running game kept over a reload: its text, zero-ended (empty when no game
 // runs); size is what the size field shows (-1 "ZUMU!").
@@ -62,7 +82,7 @@ int zumu_resume_room() { return sizeof Kept.Text; }
 int zumu_resume(int length)
 {
     if (length < 0 || length > static_cast<int>(sizeof Kept.Text)) return 0;
-    return Packed(zumu::Resume(Game, std::string_view(Kept.Text, static_cast<size_t>(length)), ResumedSize));
+    return zumu::Packed(zumu::Resume(Game, std::string_view(Kept.Text, static_cast<size_t>(length)), ResumedSize));
 }
 int zumu_resumed_size() { return ResumedSize; }
 
@@ -75,11 +95,52 @@ double zumu_score() { return Game.Score; }
 int zumu_end_state() { return Game.EndState; }
 int zumu_playing() { return Game.Playing; }
 int zumu_cursor() { return Game.Cursor.Shown ? Game.Cursor.C * zumu::Rows + Game.Cursor.R : -1; }
-// The cursor's cell as a screen reader says it: UTF-8, ended by a zero byte.
-const char* zumu_cursor_name()
+
+// The texts. Each returns Output's address.
+// The cursor's cell as a screen reader says it.
+const char* zumu_cursor_name() { return Say(zumu::CellName(Game, Game.Cursor.C, Game.Cursor.R).Utf8); }
+// The size field's text for a change's SizeText.
+const char* zumu_size_text(int size)
 {
-    Name = zumu::CellName(Game, Game.Cursor.C, Game.Cursor.R);
-    return Name.Utf8;
+    if (size < 0 || size > static_cast<int>(zumu::SizeText::Zumu)) return Say({});
+    return Say(zumu::SizeFieldText(static_cast<zumu::SizeText>(size), Game.LinkCount).View());
 }
+const char* zumu_score_text(double value, int cut) { return Say(zumu::ScoreText(value, cut != 0).View()); }
+// The game-over dialog's headline for a record of best; zumu_new_record says
+// whether Label4 shows and the score is saved.
+const char* zumu_headline(double best) { return Say(zumu::OutcomeOf(Game.Score, Game.EndState, best).Headline); }
+int zumu_new_record(double best) { return zumu::OutcomeOf(Game.Score, Game.EndState, best).NewRecord ? 1 : 0; }
+// The dialog's summary of the five texts at zumu_input: the score's caption
+// and text, the best's caption and text, Label4's text or an empty one.
+const char* zumu_summary()
+{
+    Input[sizeof Input - 1] = '\0';
+    return Say(zumu::GameOverSummary(InputText(0), InputText(1), InputText(2), InputText(3), InputText(4)).View());
+}
+const char* zumu_record_warning() { return Say(zumu::RecordWarning); }
+const char* zumu_record_warning_caption() { return Say(zumu::RecordWarningCaption); }
+
+// The record: the page writes the first bytes of the stored text (UTF-8) at
+// zumu_input and reads them with zumu_read_record, which says whether they
+// hold a number (then zumu_record_best is it) and else leaves the
+// error's text in Output.
+char* zumu_input() { return Input; }
+int zumu_input_size() { return static_cast<int>(sizeof Input); }
+int zumu_read_record(int length)
+{
+    if (length < 0 || length >= static_cast<int>(sizeof Input)) return 0;
+    const std::string_view head(Input, static_cast<size_t>(length));
+    double best = 0.0;
+    if (zumu::ReadRecordText(head, best)) {
+        RecordBest = best;
+        return 1;
+    }
+    Say(zumu::NotANumberMessage(zumu::RecordToken(head)).View());
+    return 0;
+}
+double zumu_record_best() { return RecordBest; }
+const char* zumu_output() { return Output.Utf8; }
+// The record as stored for score: its "%f" form.
+const char* zumu_record_text(double score) { return Say(zumu::RecordText(score).View()); }
 
 }  // extern "C"

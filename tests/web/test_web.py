@@ -11,6 +11,7 @@ import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -21,50 +22,34 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "web"))
 import cdp  # noqa: E402
+import design  # noqa: E402
 import engines  # noqa: E402
 import png  # noqa: E402
 import serve  # noqa: E402
 
-CAPTION = "　ＺＵＭＵ を探せ！　　（ver.1.3　'06.11.28　ＺＵＭＵ を探せ！ 制作チーム）"
 RECORD = "ZumuGameSeiseki.txt"
 WARNING = "ファイルが開けず、記録の更新に失敗しました。"
 
-# The main window's controls: left, top, width, height (None: the label sizes
-# itself to its text), text. Labels lie over the board until the first Start.
-MAIN = [
-    ("#Button1", 8, 8, 105, 33, "スタート"),
-    ("#Image1", 128, 8, 33, 33, None),
-    ("#Edit2", 162, 8, 25, 20, ""),
-    ("#Image2", 194, 8, 33, 33, None),
-    ("#Edit3", 228, 8, 25, 20, ""),
-    ("#Image3", 260, 8, 33, 33, None),
-    ("#Edit4", 294, 8, 25, 20, ""),
-    ("#Image4", 326, 8, 33, 33, None),
-    ("#Edit5", 360, 8, 25, 20, ""),
-    ("#Edit6", 400, 8, 86, 33, "0"),
-    ("#Edit1", 501, 8, 212, 33, "0"),
-    ("#Button2", 728, 8, 105, 33, "終了"),
-    ("#Image5", 8, 48, 825, 462, None),
-    ("#Label1", 328, 128, None, 20, "ＺＵＭＵ を探せ！"),
-    ("#Label2", 168, 176, None, 12,
-     "スタートしてから、同じ文字が縦・横につながっている部分をクリックすると、それが消えます。"),
-    ("#Label3", 168, 200, None, 12,
-     "一度に消える駒の数が多いほど、得点が急激に高くなります。できるだけまとめて消しましょう。"),
-    ("#Label4", 168, 224, None, 12,
-     "また、ＺＵＭＵ という並び （ 左から右へ、または、上から下へ順に ＺＵＭＵ で、Ｕ は異なる色） "),
-    ("#Label5", 168, 248, None, 12,
-     "の Ｚ をクリックすると、特別に高い得点となります。ひとつの Ｚ から横と縦に ＺＵＭＵ と並んで"),
-    ("#Label6", 168, 272, None, 12, "いる場合はさらに高得点となります。"),
-]
+
+def places(name, prefix="", root=ROOT, skip=(), edit_texts=True):
+    """The controls of a window design (resources/<name>.ui) where the page
+    must show them, under their design names: selector, left, top, width
+    (None: a label sizes itself to its text), height, text (None: not
+    checked; an edit field's is not where edit_texts is false)."""
+    rows = []
+    for c in design.read(name, root)[1]:
+        if not c.visible or c.name in skip:
+            continue
+        text = None if c.kind == "TImage" or (c.kind == "TEdit" and not edit_texts) else c.texts.get("text", "")
+        rows.append((f"#{prefix}{c.name}", c.x, c.y, None if c.kind == "QLabel" else c.width, c.height, text))
+    return rows
+
+
+CAPTION = design.read("zumumain")[0].texts["windowTitle"]
+# The main window's controls. Labels lie over the board until the first Start.
+MAIN = places("zumumain")
 # The game-over dialog's client area; the headline is centred in it.
-OVER = [
-    ("#OverLabel2", 72, 120, None, 12, "今回のあなたの得点は"),
-    ("#OverLabel3", 72, 160, None, 12, "これまでの最高得点は"),
-    ("#OverLabel4", 452, 136, None, 12, "最高得点の記録を入れ替えます。"),
-    ("#OverEdit1", 202, 112, 212, 33, None),
-    ("#OverEdit2", 202, 160, 212, 33, None),
-    ("#OverButton1", 488, 160, 105, 33, "ＯＫ"),
-]
+OVER = places("GameOver", "Over", skip=("Label1",), edit_texts=False)
 TAB_ORDER = ["Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Button2", "Edit6", "Image5"]
 
 KIND = {".": 0, "Z": 1, "G": 2, "M": 3, "O": 4}
@@ -380,7 +365,7 @@ def case_layout(s, check):
     check.true(f"headline centred: {headline}", abs(headline[0] - (client[0] + 327)) <= 1)
     check.eq("headline top", round(headline[1] - client[1]), 24)
     check.eq("dialog caption", page.eval("document.querySelector('#OverForm .caption span').textContent"),
-             "　ＺＵＭＵ を探せ！")
+             design.read("GameOver")[0].texts["windowTitle"])
     click_ok(page)
 
 
@@ -752,6 +737,12 @@ def case_update(s, check):
         worker = f.read()
     with open(os.path.join(s.build, "sw.js"), "w", encoding="utf-8") as f:
         f.write(worker.replace('const Build = "', 'const Build = "new-'))
+    # Dated clearly after the build, so that the host's Last-Modified tells
+    # them from the files just built (right after a build the update went
+    # unseen in two runs of five).
+    later = time.time() + 2
+    for name in ("index.html", "sw.js"):
+        os.utime(os.path.join(s.build, name), (later, later))
     page.eval("navigator.serviceWorker.getRegistration().then(r => r.update()).then(() => true)", await_promise=True)
     page.wait_for("caches.keys().then(k => k.length === 1 && k[0].startsWith('new-'))", timeout=15)
     release_after(page, (0, 12))
@@ -1069,18 +1060,19 @@ def case_first_move(s, check):
 
 
 def case_score_texts(s, check):
-    """The page's score text against the table both front ends share."""
+    """The page's score text and record reader, from the module, against
+    the tables of the one implementation."""
     page = s.page()
     with open(os.path.join(ROOT, "tests", "score_texts.tsv"), encoding="utf-8") as f:
         cases = [line.rstrip("\n").split("\t") for line in f if line.strip() and not line.startswith("#")]
-    got = page.eval(f"""import('./score_text.js').then(m => {json.dumps(cases)}.map(
-        ([value, cut, text]) => m.GroupDigits(Number(value), cut === 'cut')))""", await_promise=True)
+    got = page.eval(f"""zumuGame.ready.then(() => {json.dumps(cases)}.map(
+        ([value, cut, text]) => zumuGame.ScoreText(Number(value), cut === 'cut')))""", await_promise=True)
     for (value, cut, text), result in zip(cases, got):
         check.eq(f"GroupDigits({value}, {cut})", result, text)
     with open(os.path.join(ROOT, "tests", "record_texts.tsv"), encoding="utf-8") as f:
         records = [line.rstrip("\n").split("\t") for line in f if line.strip() and not line.startswith("#")]
-    got = page.eval(f"""import('./record.js').then(m => {json.dumps(records)}.map(([text, want]) => {{
-        try {{ return String(m.ReadRecordText(JSON.parse(text))); }}
+    got = page.eval(f"""zumuGame.ready.then(() => {json.dumps(records)}.map(([text, want]) => {{
+        try {{ return String(zumuGame.ReadRecordText(JSON.parse(text))); }}
         catch (e) {{ return 'error: ' + e.message; }} }}))""", await_promise=True)
     for (text, want), result in zip(records, got):
         if want.startswith("error: "):
@@ -1256,6 +1248,38 @@ def case_labels(s, check):
         print(f"{s.engine.name}: window {width} px: the labels end at {[round(v, 1) for v in rights]}")
         check.true(f"window {width} px: labels inside the board (833): {rights}", max(rights) <= 833)
         s.close_page(page)
+
+
+def case_design_followed(s, check):
+    """The page built from a tree whose main window design moves Quit and
+    renames it: the page shows it there, under the new name, and a click
+    there quits."""
+    tree = os.path.join(s.root, "tree")
+    for part in ("rules", "record", "web", "resources", "ui"):
+        shutil.copytree(os.path.join(ROOT, part), os.path.join(tree, part))
+    ui = os.path.join(tree, "resources", "zumumain.ui")
+    with open(ui, encoding="utf-8") as f:
+        text = f.read()
+    quit_before = "<x>728</x><y>8</y>"
+    assert quit_before in text and "<string>終了</string>" in text
+    with open(ui, "w", encoding="utf-8") as f:
+        f.write(text.replace(quit_before, "<x>600</x><y>10</y>").replace("<string>終了</string>",
+                                                                          "<string>ゲーム終了</string>"))
+    out = os.path.join(s.root, "games", "moved")
+    subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "web", "build.py"), out, tree], check=True,
+                   stdout=subprocess.DEVNULL)
+    page = s.page(url=s.url.replace("/zumu/", "/moved/"))
+    want = [row for row in places("zumumain", root=tree) if row[0] == "#Button2"]
+    check.eq("the design's Quit moved", want, [("#Button2", 600, 10, 105, 33, "ゲーム終了")])
+    ox, oy = origin(page)
+    box = page.box("#Button2")
+    check.eq("Quit where the design puts it", [round(box[0] - ox), round(box[1] - oy), round(box[2]), round(box[3])],
+             [600, 10, 105, 33])
+    check.eq("Quit's caption", page.eval("document.getElementById('Button2').textContent"), "ゲーム終了")
+    play(page, board("ZG"))
+    x, y = next(c for c in design.read("zumumain", tree)[1] if c.name == "Button2").centre()
+    page.click(ox + x, oy + y)
+    page.wait_for("!document.getElementById('Form1').classList.contains('playing')")
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
