@@ -37,10 +37,10 @@ KEY_WAIT = 10.0  # seconds for a key's events (they come in well under 0.1 s)
 START_WAIT = 30.0  # for the game to show up, slow in the sanitizer build
 
 FIELDS = ["得点", "Ｚの数", "緑のＵの数", "Ｍの数", "橙のＵの数", "消える駒の数"]
-KIND_FIELD = {"Ｚ": "Ｚの数", "緑のＵ": "緑のＵの数", "Ｍ": "Ｍの数", "橙のＵ": "橙のＵの数"}
+KIND_FIELD = {"Z": "Ｚの数", "緑のU": "緑のＵの数", "M": "Ｍの数", "橙のU": "橙のＵの数"}
 # Where Tab goes from Start: the window's order, the board last.
 TAB_ORDER = ["得点", "Ｚの数", "緑のＵの数", "Ｍの数", "橙のＵの数", "終了", "消える駒の数", "盤面"]
-NAME = re.compile(r"^(空き|Ｚ|緑のＵ|Ｍ|橙のＵ)、(\d+)列 (\d+)行(?:、(?:(\d+) 個|(ＺＵＭＵ！)))?$")
+NAME = re.compile(r"^(空き|Z|緑のU|M|橙のU)、(\d+)列 (\d+)行(?:、(?:(\d+) 個|(ZUMU!)))?$")
 WRITE_FAILED = "ファイルが開けず、記録の更新に失敗しました。"
 
 
