@@ -23,6 +23,9 @@ packages=(
   chromium                # the page's tests, headless
   valgrind                # the benchmarks' instruction counts
   gdb                     # the stacks of a game that hangs in a check
+  # Debian's screen reader, to hear the game as a blind player does (the
+  # test gives it a speech server of its own, so no synthesizer is needed)
+  orca
 )
 
 missing=()

@@ -229,7 +229,7 @@ void TForm1::Show(const zumu::Change& change)
         RedrawBoard();
     else if (change.Cursor)
         ShowCursor();
-    if (Game.Cursor.Shown) Accessibility::Changed(board_, change);
+    Accessibility::Changed(board_, change);
     // No move left: the board stays frozen until the next Start.
     if (change.Ended) emit GameEnded({Game.Score, ui->Edit1->text(), Game.EndState});
 }
