@@ -21,7 +21,7 @@ TILES = ["BitmapZ", "BitmapU1", "BitmapM", "BitmapU2", "BitmapsZ", "BitmapsU1", 
 EXPORTS = ["zumu_seed", "zumu_start", "zumu_laid", "zumu_start_laid", "zumu_quit", "zumu_point",
            "zumu_release", "zumu_tap", "zumu_focus", "zumu_key", "zumu_select", "zumu_board", "zumu_marked",
            "zumu_link_count", "zumu_kind_count", "zumu_score", "zumu_end_state", "zumu_playing", "zumu_cursor",
-           "zumu_cursor_name"]
+           "zumu_cursor_name", "zumu_announcement"]
 COPIED = ["index.html", "style.css", "main.js", "score_text.js", "record.js", "manifest.webmanifest"]
 
 
@@ -63,7 +63,7 @@ def build_rules(out):
     subprocess.run(
         ["emcc", "-std=c++20", "-Oz", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "-fno-exceptions",
          f"-I{ROOT}", str(WEB / "zumu_c.cpp"), str(ROOT / "rules" / "board.cpp"),
-         str(ROOT / "rules" / "game.cpp"),
+         str(ROOT / "rules" / "game.cpp"), str(ROOT / "rules" / "announce.cpp"),
          "-sSTANDALONE_WASM=1", "--no-entry",
          "-sEXPORTED_FUNCTIONS=" + ",".join("_" + name for name in EXPORTS),
          "-o", str(out / "zumu.wasm")],

@@ -242,6 +242,7 @@ function Show(change) {
   if (change & CountsChanged) ShowCounts();
   if (game.started && change & (BoardChanged | CursorChanged)) RedrawBoard();
   if (change & (BoardChanged | CursorChanged | Ended) && document.activeElement === board) SayCursor(change);
+  Say();
   if (change & Ended) GameOver();
 }
 
@@ -381,6 +382,17 @@ function SayCursor() {
   const cell = cellNames[cellTurn];
   cell.setAttribute("aria-label", name);
   board.setAttribute("aria-activedescendant", cell.id);
+}
+
+// What the input did, as the game core words it (a clear, a new game, an
+// edge), into a polite live region; read after what the reader is saying.
+const said = $("Said");
+
+function Say() {
+  const rules = game.rules;
+  const bytes = new Uint8Array(rules.memory.buffer, rules.zumu_announcement());
+  const text = utf8.decode(bytes.subarray(0, bytes.indexOf(0)));
+  if (text) said.textContent = text;
 }
 
 // ---- The game-over dialog --------------------------------------------------

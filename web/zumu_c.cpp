@@ -2,6 +2,7 @@
 // returns what it changed, packed into an int, and readers of what to show.
 // The page turns events into these calls and draws; the flow and the rules
 // are the ones the desktop game plays through.
+#include "rules/announce.h"
 #include "rules/game.h"
 
 #include <cstdlib>
@@ -11,11 +12,14 @@ namespace {
 zumu::GameState Game;
 int Laid[zumu::Columns][zumu::Rows];
 zumu::CellNameText Name;
+zumu::Change Last;  // the last input's, for what a screen reader is told of it
+zumu::AnnouncementText Said;
 
 // Bits 1 started, 2 board, 4 score, 8 counts, 16 cursor, 32 ended; bits 8-9
 // the size field (0 leave it, 1 "0", 2 the group's size, 3 "ZUMU!").
 int Packed(const zumu::Change& change)
 {
+    Last = change;
     return (change.Started ? 1 : 0) | (change.Board ? 2 : 0) | (change.Score ? 4 : 0) | (change.Counts ? 8 : 0) |
            (change.Cursor ? 16 : 0) | (change.Ended ? 32 : 0) | static_cast<int>(change.Size) << 8;
 }
@@ -60,6 +64,12 @@ const char* zumu_cursor_name()
 {
     Name = zumu::CellName(Game, Game.Cursor.C, Game.Cursor.R);
     return Name.Utf8;
+}
+// What the last input did, as a screen reader is told (empty: nothing to tell).
+const char* zumu_announcement()
+{
+    Said = zumu::Announcement(Game, Last);
+    return Said.Utf8;
 }
 
 }  // extern "C"

@@ -849,6 +849,32 @@ def board_speech(page):
             cell.get("role", {}).get("value"), cell.get("name", {}).get("value"))
 
 
+def live_region(page):
+    """The polite live region as Chromium's accessibility tree has it: its
+    politeness and the text it holds now."""
+    page.send("Accessibility.enable")
+    nodes = {n["nodeId"]: n for n in page.send("Accessibility.getFullAXTree")["nodes"]}
+    status = next((n for n in nodes.values() if n.get("role", {}).get("value") == "status"), None)
+    if status is None:
+        return None
+    props = {p["name"]: p["value"].get("value") for p in status.get("properties", [])}
+    texts, todo = [], list(status.get("childIds", []))
+    while todo:
+        node = nodes.get(todo.pop(0), {})
+        if node.get("role", {}).get("value") in ("StaticText", "text"):
+            texts.append(node.get("name", {}).get("value", ""))
+        todo = list(node.get("childIds", [])) + todo
+    return props.get("live"), "".join(texts)
+
+
+# What the live region holds after some of KEY_GAME's keys: each clear tells
+# what went, its worth, the new score and the cursor's cell now.
+KEY_SAID = {
+    5: "ダブル ZUMU! 6400億 点、得点 6400億。空き、1列 11行",
+    7: "5 個消えて 2048 点、得点 6400億2048。空き、1列 12行",
+}
+
+
 def node_named(page, role, name):
     nodes = page.send("Accessibility.getFullAXTree")["nodes"]
     return next((n for n in nodes if n.get("role", {}).get("value") == role
@@ -898,6 +924,8 @@ def case_keyboard(s, check):
         check.eq(f"key {step} {name!r} board", rows[10:], want_rows)
         check.eq(f"key {step} {name!r} frame", page.eval(READ_FRAMES), [framed])
         check.eq(f"key {step} {name!r} heard", board_speech(page), ("grid", True, "gridcell", speech))
+        if step in KEY_SAID:
+            check.eq(f"key {step} {name!r} told", live_region(page), ("polite", KEY_SAID[step]))
     check.eq("the frame on the screen", frame_faults(page, 0, 12, 1), [])
     # The last pair: clearing it leaves no move, and the game ends at once.
     key(page, " ")
@@ -916,11 +944,14 @@ def case_keyboard(s, check):
     page.wait_for(f"localStorage.getItem('{RECORD}') !== null")
     check.eq("record", stored(page), "640000002050.000000")
     check.eq("focus back on the board", page.eval("document.activeElement.id"), "Image5")
+    # (The modal dialog keeps the page behind it out of the tree while open.)
+    check.eq("the last clear told", live_region(page), ("polite", "2 個消えて 2 点、得点 6400億2050。ゲーム終了。"))
     # F2 from anywhere: a new game, its cursor's cell previewed at once.
     page.eval("document.getElementById('Edit1').focus()")
     key(page, "F2")
     page.wait_for("document.getElementById('Edit2').value !== '2'")
     check.eq("F2 deals a new board", sum(int(v) for v in fields(page)[2:]), 350)
+    check.eq("a new game told", live_region(page), ("polite", "新しいゲーム。"))
     check.eq("no frame without the focus", page.eval(READ_FRAMES), [])
     # A pointer movement takes the cursor along: never two previews.
     page.eval("document.getElementById('Image5').focus()")
