@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QWindow>
@@ -343,7 +344,8 @@ QAccessible::State CellInterface::state() const
 {
     QAccessible::State state;
     state.focusable = true;
-    state.selectable = true;
+    // Not selectable: the highlight is the game's, not a selection a player
+    // makes (Orca 48 would say "not selected" of every other cell).
     const zumu::GameState* game = board_->Game();
     if (!game) return state;
     state.focused = board_->focusChild() == this;
@@ -446,11 +448,54 @@ private:
     int Held(int position) const { return std::clamp(position, 0, characterCount()); }
 };
 
+// A field selects its text as the focus comes by Tab, and tells a screen
+// reader so before the focus event (Qt sends that after the widget took the
+// focus). Orca 43 then moves to an empty field on its caret without a word
+// and drops the focus event as one for where it already is: an empty count
+// field's name was never said, and a full one's value twice. So, while a
+// screen reader listens, a field takes the focus one turn later: the focus
+// is told first, the selection after.
+class FocusAfterReader : public QObject {
+public:
+    explicit FocusAfterReader(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* field, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn || passing_) return false;
+        const auto* focus = static_cast<QFocusEvent*>(event);
+        if (focus->reason() != Qt::TabFocusReason && focus->reason() != Qt::BacktabFocusReason) return false;
+        QMetaObject::invokeMethod(
+            this,
+            [this, field = QPointer<QObject>(field), reason = focus->reason()] {
+                // Gone again meanwhile: then it never had it.
+                if (!field || !static_cast<QWidget*>(field.data())->hasFocus()) return;
+                QFocusEvent later(QEvent::FocusIn, reason);
+                passing_ = true;
+                QCoreApplication::sendEvent(field, &later);
+                passing_ = false;
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    bool passing_ = false;
+};
+
+template <class Field>
+Field* FocusedAfterReader(Field* field)
+{
+    field->installEventFilter(new FocusAfterReader(field));
+    return field;
+}
+
 QAccessibleInterface* Factory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("TDisplayEdit"))
-        return new FieldInterface<TDisplayEdit, DisplayEditAccess>(static_cast<TDisplayEdit*>(object));
-    if (className == QLatin1String("TEdit")) return new FieldInterface<QLineEdit, LineEditAccess>(static_cast<TEdit*>(object));
+        return new FieldInterface<TDisplayEdit, DisplayEditAccess>(FocusedAfterReader(static_cast<TDisplayEdit*>(object)));
+    if (className == QLatin1String("TEdit"))
+        return new FieldInterface<QLineEdit, LineEditAccess>(FocusedAfterReader(static_cast<TEdit*>(object)));
     if (className != QLatin1String("TImage")) return nullptr;
     auto* board = static_cast<TImage*>(object);
     if (!board->isWidgetType() || board->objectName() != QLatin1String("Image5") || !GameOf(board))
