@@ -183,10 +183,14 @@ def main():
             deadline = time.monotonic() + KEY_WAIT
             while game.score_value() == score and time.monotonic() < deadline:
                 time.sleep(0.02)
-            score = game.score_value()
+            gained, score = game.score_value() - score, game.score_value()
             what = "ZUMU" if zumu else f"{count} 個"
+            # The score said, besides what the clear was worth (the same
+            # number on the first clear).
+            times = 2 if spoken(gained) == spoken(score) else 1
             heard = speech.wait(f"a clear of {what} for a score of {score}",
-                                lambda h: ("ZUMU" in h if zumu else f"{count} 個" in h) and spoken(score) in h)
+                                lambda h: ("ZUMU" in h if zumu else f"{count} 個" in h) and
+                                h.count(spoken(score)) >= times)
             clears += 1
             if zumu:
                 zumus += 1
