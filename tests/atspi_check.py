@@ -41,7 +41,7 @@ KIND_FIELD = {"Z": "Ｚの数", "緑のU": "緑のＵの数", "M": "Ｍの数", 
 # Where Tab goes from Start: the window's order, the board last.
 TAB_ORDER = ["得点", "Ｚの数", "緑のＵの数", "Ｍの数", "橙のＵの数", "終了", "消える駒の数", "盤面"]
 # A cell's name; for one turn after an input that has something to say, the
-# name on Qt 6.4 starts with what it says (the announcement).
+# cursor's cell is a new object whose name starts with what it says.
 NAME = re.compile(r"(空き|Z|緑のU|M|橙のU)、(\d+)列 (\d+)行(?:、(?:(\d+) 個|(ZUMU!)))?$")
 WRITE_FAILED = "ファイルが開けず、記録の更新に失敗しました。"
 
@@ -310,9 +310,9 @@ class Player:
         return event, passed
 
     def renamed(self, what, name=None):
-        """Waits for the cursor cell's name change, or (Qt 6.4) the focus
-        event of the cell made anew, and checks it against the tree's name
-        for the cell, as given or read once heard."""
+        """Waits for the cursor cell's name change, or the focus event of the
+        cell made anew to tell what the input did, and checks it against the
+        tree's name for the cell, as given or read once heard."""
         event, passed = self.ear.wait(what, lambda e: is_cell(e) and (name_changed(e) or focused(e)))
         self.quiet(passed, what)
         name = name or self.board.read()[self.cursor]
@@ -320,12 +320,11 @@ class Player:
               f"{what}: heard {event}, the tree names the cursor's cell {name!r}")
 
     def edge(self, what):
-        """A key at the edge tells so: an announcement, or (Qt 6.4) the
-        cursor's cell made anew, named by it."""
-        event, passed = self.ear.wait(what, lambda e: e.type == "object:announcement" or (is_cell(e) and focused(e)))
+        """A key at the edge tells so: the cursor's cell made anew, named by
+        what it says."""
+        event, passed = self.ear.wait(what, lambda e: is_cell(e) and focused(e))
         self.quiet(passed, what)
-        said = event.data if event.type == "object:announcement" else event.name
-        check("端" in (said or ""), f"{what}: heard {event}")
+        check("端" in (event.name or "") and self.board.place_of(event.source) == self.cursor, f"{what}: heard {event}")
 
     def key(self, key):
         """A cursor key: the focus event names the cell it moved to, and the

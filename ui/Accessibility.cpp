@@ -207,16 +207,11 @@ public:
         focusPending_ = focusPending_ || moved;
         if (!said.isEmpty()) said_ = said;
         if (now) {
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-            // Orca 43 drops a focus event that a later one (the dialog's)
-            // follows before it got to it; a notification it still reads.
-            if (!said.isEmpty()) {
-                said_.clear();
-                Tell(said);
-                return;
-            }
-#endif
-            Announce();
+            // The dialog follows at once, and Orca skips a focus event that
+            // a later one (the dialog's) overtook before it got to it: the
+            // end is told as an announcement or notification, which it reads.
+            said_.clear();
+            if (!said.isEmpty()) Tell(said);
             return;
         }
         if (pending_) return;
@@ -265,17 +260,12 @@ private:
         const QString name = cell->text(QAccessible::Name);
         const bool renamed = name != announcedName_;
         announcedName_ = name;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        if (moved || renamed) {
-            QAccessibleEvent event(cell, moved ? QAccessible::Focus : QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&event);
-        }
-        if (!said.isEmpty()) Accessibility::Say(cell, said);
-#else
-        // Qt 6.4 has no announcements, and Orca drops a name change on a
-        // table cell, and a focus event for the object it is on. It reads
-        // a cell it has not been on: the cursor's cell is made anew, named
-        // for one turn by what the input did (which ends with its name).
+        // Orca 43 drops a name change on a table cell, and both it and Orca
+        // 48 a focus event for the object they are on; Orca 48 reads a name
+        // change, but then the cell twice with an announcement. Both read
+        // a cell they have not been on: the cursor's cell is made anew,
+        // named for one turn by what the input did (which ends with its
+        // name), and focused.
         if (!said.isEmpty()) {
             cell = Renew(cell->Index());
             cell->Saying = said;
@@ -288,7 +278,6 @@ private:
             QAccessibleEvent event(cell, QAccessible::NameChanged);
             QAccessible::updateAccessibility(&event);
         }
-#endif
     }
 
     // The cell at index as a new object: the old one goes.
