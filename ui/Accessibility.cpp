@@ -451,7 +451,7 @@ public:
 protected:
     bool eventFilter(QObject* field, QEvent* event) override
     {
-        if (event->type() != QEvent::FocusIn || passing_) return false;
+        if (event->type() != QEvent::FocusIn || passing_ || !QAccessible::isActive()) return false;
         const auto* focus = static_cast<QFocusEvent*>(event);
         if (focus->reason() != Qt::TabFocusReason && focus->reason() != Qt::BacktabFocusReason) return false;
         QMetaObject::invokeMethod(
