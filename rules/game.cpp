@@ -104,7 +104,10 @@ Change Release(GameState& g)
     Change change;
     g.Ready = 1;
     if (g.Playing != 1 || g.LinkCount < 1) return change;
+    change.Cleared = g.LinkCount;
+    const double before = g.Score;
     ScoreSelection(g);
+    change.Gained = g.Score - before;
     RemoveSelection(g);
     CloseEmptyColumns(g);
     change.Score = change.Counts = change.Board = true;
@@ -147,6 +150,7 @@ Change MoveCursor(GameState& g, CursorMove move)
     }
     Change change;
     MoveCursorTo(g, c, r, change);
+    change.Held = !change.Cursor;
     PreviewCursor(g, change);
     return change;
 }
@@ -283,7 +287,7 @@ Change Resume(GameState& g, std::string_view text, int& sizeShown)
 
 CellNameText CellName(const GameState& g, int c, int r)
 {
-    static constexpr const char* KindNames[] = {"空き", "Ｚ", "緑のＵ", "Ｍ", "橙のＵ"};
+    static constexpr const char* KindNames[] = {"空き", "Z", "緑のU", "M", "橙のU"};
     CellNameText name{};
     if (!OnBoard(c, r)) return name;
     size_t at = 0;
@@ -308,7 +312,7 @@ CellNameText CellName(const GameState& g, int c, int r)
     // Asked of a copy: a screen reader's question must not change the selection.
     GameState probe = g;
     if (SelectAt(probe, c, r) == Outcome::Sequence) {
-        add("、ＺＵＭＵ！");
+        add("、ZUMU!");
     } else {
         add("、");
         addNumber(probe.LinkCount + 1);

@@ -28,6 +28,11 @@ struct Change {
     bool Counts = false;   // show KindCount
     bool Cursor = false;   // the cursor moved, or was shown or hidden
     bool Ended = false;    // no move is left: Playing is 0, EndState says how it ended
+    // What a clear took, for what a screen reader is told (rules/announce.h):
+    // the LinkCount it cleared (0 none, 100 / 200 a ZUMU) and what it scored.
+    int Cleared = 0;
+    double Gained = 0.0;
+    bool Held = false;     // a cursor key met the edge: the cursor stayed
 };
 
 // The keyboard's moves of the cursor.
@@ -60,8 +65,9 @@ Change SelectAtCursor(GameState& g);
 
 // What a screen reader says of a cell: its tile, column and row (counted from
 // 1) and, while a game runs, what a click there would clear. UTF-8, ended by
-// a zero byte, e.g. "Ｚ、3列 5行、7 個" or "Ｚ、1列 11行、ＺＵＭＵ！"; empty off
-// the board. (A plain array: the page's module has no allocator to carry.)
+// a zero byte, e.g. "Z、3列 5行、7 個" or "Z、1列 11行、ZUMU!"; empty off
+// the board. The letters are half-width: a synthesizer spells a full-width Ｚ
+// by its code. (A plain array: the page's module has no allocator to carry.)
 struct CellNameText {
     char Utf8[64];
 };

@@ -40,7 +40,9 @@ test=(
   webkit2gtk-driver
   valgrind                # the benchmarks' instruction counts
   gdb                     # the stacks of a game that hangs in a check
-  # Further test tools: one commented group each, added here.
+  # Debian's screen reader, to hear the game as a blind player does (the
+  # test gives it a speech server of its own, so no synthesizer is needed)
+  orca
 )
 
 case $1 in

@@ -37,10 +37,12 @@ KEY_WAIT = 10.0  # seconds for a key's events (they come in well under 0.1 s)
 START_WAIT = 30.0  # for the game to show up, slow in the sanitizer build
 
 FIELDS = ["得点", "Ｚの数", "緑のＵの数", "Ｍの数", "橙のＵの数", "消える駒の数"]
-KIND_FIELD = {"Ｚ": "Ｚの数", "緑のＵ": "緑のＵの数", "Ｍ": "Ｍの数", "橙のＵ": "橙のＵの数"}
+KIND_FIELD = {"Z": "Ｚの数", "緑のU": "緑のＵの数", "M": "Ｍの数", "橙のU": "橙のＵの数"}
 # Where Tab goes from Start: the window's order, the board last.
 TAB_ORDER = ["得点", "Ｚの数", "緑のＵの数", "Ｍの数", "橙のＵの数", "終了", "消える駒の数", "盤面"]
-NAME = re.compile(r"^(空き|Ｚ|緑のＵ|Ｍ|橙のＵ)、(\d+)列 (\d+)行(?:、(?:(\d+) 個|(ＺＵＭＵ！)))?$")
+# A cell's name; for one turn after an input that has something to say, the
+# cursor's cell is a new object whose name starts with what it says.
+NAME = re.compile(r"(空き|Z|緑のU|M|橙のU)、(\d+)列 (\d+)行(?:、(?:(\d+) 個|(ZUMU!)))?$")
 WRITE_FAILED = "ファイルが開けず、記録の更新に失敗しました。"
 
 
@@ -171,7 +173,7 @@ def text_of(accessible):
 
 
 def parse(name):
-    m = NAME.match(name or "")
+    m = NAME.search(name or "")
     check(m, f"a cell is named {name!r}")
     kind, column, row, count, zumu = m.groups()
     return kind, int(column) - 1, int(row) - 1, int(count) if count else None, bool(zumu)
@@ -244,7 +246,10 @@ class Board:
         self.names = {}
 
     def read(self):
-        """Every cell's name; each must say the column and row where it lies."""
+        """Every cell's name; each must say the column and row where it lies.
+        (A cell may be a new object since the last read: Qt 6.4 makes the
+        cursor's cell anew to tell what an input did.)"""
+        self.cells = {self.place[index]: cell for index, cell in enumerate(children(self.table))}
         self.names = {place: cell.name for place, cell in self.cells.items()}
         for (c, r), name in self.names.items():
             _, column, row, _, _ = parse(name)
@@ -296,21 +301,30 @@ class Player:
             self.delays.append(event.at - pressed)
         place = self.board.place_of(event.source)
         check(place == self.cursor, f"{what}: the focus went to {place}, not to the cursor's {self.cursor}")
-        check(event.name == self.board.names[place],
-              f"{what}: heard {event.name!r}, the tree names the cell {self.board.names[place]!r}")
+        tree = event.source.name
+        check(event.name == tree and parse(tree)[1:3] == place,
+              f"{what}: heard {event.name!r}, the tree names the cell {tree!r}")
+        self.board.names[place] = tree
         states = event.source.getState()
         check(states.contains(pyatspi.STATE_FOCUSED), f"{what}: the announced cell is not in a focused state")
         return event, passed
 
     def renamed(self, what, name=None):
-        """Waits for the cursor cell's name change (no focus event: the cell
-        has the focus already) and checks it against the tree's name for the
-        cell, as given or read once heard."""
+        """Waits for the cursor cell's name change, or the focus event of the
+        cell made anew to tell what the input did, and checks it against the
+        tree's name for the cell, as given or read once heard."""
         event, passed = self.ear.wait(what, lambda e: is_cell(e) and (name_changed(e) or focused(e)))
         self.quiet(passed, what)
         name = name or self.board.read()[self.cursor]
-        check(name_changed(event) and self.board.place_of(event.source) == self.cursor and event.name == name,
+        check(self.board.place_of(event.source) == self.cursor and event.name == name,
               f"{what}: heard {event}, the tree names the cursor's cell {name!r}")
+
+    def edge(self, what):
+        """A key at the edge tells so: the cursor's cell made anew, named by
+        what it says."""
+        event, passed = self.ear.wait(what, lambda e: is_cell(e) and focused(e))
+        self.quiet(passed, what)
+        check("端" in (event.name or "") and self.board.place_of(event.source) == self.cursor, f"{what}: heard {event}")
 
     def key(self, key):
         """A cursor key: the focus event names the cell it moved to, and the
@@ -321,7 +335,8 @@ class Player:
         pressed = time.monotonic()
         press(key)
         if self.cursor == before:
-            return  # held at the edge: nothing to say, as the next key checks
+            self.edge(f"{key} at the edge, at column {before[0] + 1}, row {before[1] + 1}")
+            return
         event, passed = self.announced(f"{key} to column {self.cursor[0] + 1}, row {self.cursor[1] + 1}", pressed)
         want = size_text(event.name)
         check(text_of(self.size) == want,
@@ -433,10 +448,10 @@ def main():
     press("F2")
     player.renamed("F2: the new board's cursor cell")
     first = board.names[player.cursor]
-    # Held at the edges: nothing said, and the next key's cell is announced.
+    # Held at the edges: each says so, and the next key's cell is announced.
     for key in ["Left", "Down", "Page_Up", "Up", "End", "Right", "Home", "Page_Down"]:
         player.key(key)
-    print(f"F2: {first}; the keys at the edges said nothing")
+    print(f"F2: {first}; the keys at the edges said so")
 
     clears = player.play()
     score = text_of(game.control("得点", pyatspi.ROLE_TEXT))

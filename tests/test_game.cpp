@@ -1,6 +1,7 @@
 // Tests of the game's flow as every front end drives it: pointer, touch and
 // keyboard input on laid-out boards, and what each input says it changed.
 #include "boardpicture.h"
+#include "rules/announce.h"
 #include "rules/game.h"
 
 #include <gtest/gtest.h>
@@ -274,12 +275,12 @@ struct NameRow {
 };
 
 const std::vector<NameRow> NameCases = {
-    {"Group", Groups, 1, 12, true, "Ｚ、2列 13行、5 個"},
-    {"LoneTile", Groups, 1, 11, true, "緑のＵ、2列 12行、1 個"},
-    {"Zumu", {"ZoMu"}, 0, 13, true, "Ｚ、1列 14行、ＺＵＭＵ！"},
-    {"OrangeU", Groups, 4, 13, true, "橙のＵ、5列 14行、2 個"},
+    {"Group", Groups, 1, 12, true, "Z、2列 13行、5 個"},
+    {"LoneTile", Groups, 1, 11, true, "緑のU、2列 12行、1 個"},
+    {"Zumu", {"ZoMu"}, 0, 13, true, "Z、1列 14行、ZUMU!"},
+    {"OrangeU", Groups, 4, 13, true, "橙のU、5列 14行、2 個"},
     {"EmptyCell", Groups, 24, 0, true, "空き、25列 1行"},
-    {"NoGameRunning", Groups, 1, 12, false, "Ｚ、2列 13行"},
+    {"NoGameRunning", Groups, 1, 12, false, "Z、2列 13行"},
     {"OffTheBoard", Groups, 25, 0, true, ""},
 };
 
@@ -415,6 +416,77 @@ TEST(Snapshot, ATextThatHoldsNoGameChangesNothing)
         EXPECT_EQ(g.Ready, before.Ready) << name;
         EXPECT_EQ(shown, 42) << name;
     }
+
+// What a screen reader is told after each input: a clear says what went,
+// what it was worth, the new score and the cursor's cell now; a deal says a
+// new game began; an edge says so. Moves say nothing here (the cell does).
+struct AnnounceRow {
+    const char* name;
+    Picture board;
+    std::vector<std::string> before;
+    std::string input;
+    const char* says;
+};
+
+const Picture DoubleZumu = {
+    "ZoMu..",
+    "o.....",
+    "M.....",
+    "u...ZZ",
+};
+
+const std::vector<AnnounceRow> AnnounceCases = {
+    {"ClearOfAGroup", Groups, {"focus", "up"}, "select", "5 個消えて 2048 点、得点 2048。空き、1列 13行"},
+    {"ClearOfAZumu", {"ZoMuZZ"}, {"focus"}, "select", "ZUMU! 200億 点、得点 200億。Z、1列 14行、2 個"},
+    {"ClearOfADoubleZumu", DoubleZumu, {"focus", "up", "up", "up"}, "select",
+     "ダブル ZUMU! 6400億 点、得点 6400億。空き、1列 11行"},
+    {"TheScoreAddsUp", {"ZoMuZZ"}, {"focus", "select"}, "select", "2 個消えて 2 点、得点 200億2。ゲーム終了。"},
+    {"TheLastClearEndsTheGame", {"ZZu"}, {"focus", "right"}, "select", "2 個消えて 2 点、得点 2。ゲーム終了。"},
+    {"PointerClearWithoutTheCursor", Groups, {"point 0 0", "point 1 12"}, "release", "5 個消えて 2048 点、得点 2048。"},
+    {"NewDealOnTheFocusedBoard", Groups, {"focus"}, "start", "新しいゲーム。M、1列 14行、350 個"},
+    {"NewDealFromAButton", Groups, {}, "start", "新しいゲーム。"},
+    {"LeftAtTheEdge", Groups, {"focus"}, "left", "端。緑のU、1列 14行、1 個"},
+    {"PageDownOnTheBottomRow", Groups, {"focus", "right"}, "pagedown", "端。M、2列 14行、1 個"},
+    {"AMoveSaysNothingHere", Groups, {"focus"}, "up", ""},
+    {"NothingToClear", Groups, {"focus"}, "select", ""},
+};
+
+void PrintTo(const AnnounceRow& row, std::ostream* os) { *os << row.name; }
+
+class AnnounceTest : public testing::TestWithParam<AnnounceRow> {};
+
+TEST_P(AnnounceTest, SaysWhatTheInputDid)
+{
+    const AnnounceRow& row = GetParam();
+    GameState g;
+    StartWith(g, boardpicture::FromPicture(row.board).Board);
+    for (const std::string& input : row.before) Apply(g, input);
+    const Change change = Apply(g, row.input);
+    EXPECT_STREQ(Announcement(g, change).Utf8, row.says) << Describe(change, g);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, AnnounceTest, testing::ValuesIn(AnnounceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Scores as they are said: by myriads, as the fields group them, units and
+// all, groups of zeros left out.
+TEST(Announce, ScoresAreSaidInMyriads)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0, "0"},
+        {64, "64"},
+        {2048, "2048"},
+        {10000, "1万"},
+        {118098, "11万8098"},
+        {20000000000, "200億"},
+        {640000000066, "6400億66"},
+        {100002382476, "1000億238万2476"},
+        {32000000000000, "32兆"},  // the most a game can score: 50 double ZUMUs
+        {12345.5, "1万2345"},      // a hand-written record's fraction is not said
+        {-5, "0"},
+        {1e300, "1000京"},
+    };
+    for (const auto& [score, says] : cases) EXPECT_STREQ(SpokenScore(score).Utf8, says) << score;
 }
 
 }  // namespace

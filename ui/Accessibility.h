@@ -6,6 +6,10 @@
 
 #include "rules/game.h"
 
+#include <QString>
+#include <QtGlobal>
+
+class QAccessibleInterface;
 class TImage;
 
 namespace Accessibility {
@@ -14,8 +18,16 @@ namespace Accessibility {
 // before the first of them is made.
 void Install();
 
-// The game changed what the cursor's cell is or says: tell the screen
-// reader (a focus event for a new cell, a name change for the same one).
+// The game changed what the cursor's cell is or says, or has something to
+// tell (zumu::Announcement): tell the screen reader (a focus event for a new
+// cell, a name change for the same one; what the input did as the name of
+// the cursor's cell made anew, or, with the keyboard elsewhere and at the
+// game's end, as an announcement (Qt 6.8) or a notification (Qt 6.4)).
 void Changed(TImage* board, const zumu::Change& change);
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+// Tells the screen reader a text, as from the given object (an announcement).
+void Say(QAccessibleInterface* where, const QString& text);
+#endif
 
 }  // namespace Accessibility

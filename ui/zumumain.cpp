@@ -224,7 +224,9 @@ void TForm1::Show(const zumu::Change& change)
         RedrawBoard();
     else if (change.Cursor)
         ShowCursor();
-    if (Game.Cursor.Shown) Accessibility::Changed(board_, change);
+    // What a screen reader is told: the cursor's cell while the board has
+    // the keyboard, a new game or a clear from anywhere (a hover has none).
+    if (Game.Cursor.Shown || change.Started || change.Cleared != 0) Accessibility::Changed(board_, change);
     // No move left: the board stays frozen until the next Start.
     if (change.Ended) emit GameEnded({Game.Score, ui->Edit1->text(), Game.EndState});
 }

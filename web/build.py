@@ -23,7 +23,7 @@ FONT = Path("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf")
 FONT_LICENCE = Path("/usr/share/doc/fonts-ipafont-gothic/copyright")
 TILES = ["BitmapZ", "BitmapU1", "BitmapM", "BitmapU2", "BitmapsZ", "BitmapsU1", "BitmapsM", "BitmapsU2"]
 # The core's sources the module is built from, beside web/zumu_c.cpp.
-CORE = ["rules/board.cpp", "rules/game.cpp", "rules/texts.cpp", "record/RecordText.cpp"]
+CORE = ["rules/board.cpp", "rules/game.cpp", "rules/texts.cpp", "rules/announce.cpp", "record/RecordText.cpp"]
 COPIED = ["index.html", "style.css", "main.js", "manifest.webmanifest"]
 
 
@@ -86,8 +86,9 @@ def contract():
     """What the page and the module agree on, read from the core's headers
     and the module's source: the Change as packed into an int (each bool a
     bit in the order of the fields; an enumeration field from bit 8 on, in
-    as many bits as its values need), the enumerations, the board's size
-    and the exports (every function of zumu_c.cpp's extern "C" block)."""
+    as many bits as its values need; numbers are not packed), the
+    enumerations, the board's size and the exports (every function of
+    zumu_c.cpp's extern "C" block)."""
     game = (ROOT / "rules" / "game.h").read_text()
     enums = parse_enums(game) | parse_enums((ROOT / "rules" / "board.h").read_text())
     bits, fields, shift = {}, {}, 8
@@ -95,10 +96,12 @@ def contract():
         if kind == "bool":
             bits[field] = 1 << len(bits)
             assert len(bits) <= 8, "the Change's flags outgrew their byte"
-        else:
+        elif kind in enums:
             width = max(value for _, value in enums[kind]).bit_length()
             fields[field] = {"type": kind, "shift": shift, "mask": (1 << width) - 1}
             shift += width
+        # A number (what a clear took) reaches the page through the module's
+        # own readers, such as the announcement, not through the packed int.
     constants = {name: int(value) for name, value in
                  re.findall(r"inline constexpr int (\w+) = (\d+);", (ROOT / "rules" / "board.h").read_text())}
     source = without_cxx_comments((WEB / "zumu_c.cpp").read_text())

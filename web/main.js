@@ -285,6 +285,7 @@ function Show(change) {
   if (change & Change.Counts) ShowCounts();
   if (game.started && change & (Change.Board | Change.Cursor)) RedrawBoard();
   if (change & (Change.Board | Change.Cursor | Change.Ended) && document.activeElement === board) SayCursor(change);
+  Say();
   if (change & Change.Score) KeepGame();
   if (change & Change.Ended) GameOver();
 }
@@ -508,6 +509,15 @@ async function WithRecordLock(save) {
   } catch {
     return save();  // no lock to be had here (an insecure page): the second look alone
   }
+}
+
+// What the input did, as the game core words it (a clear, a new game, an
+// edge), into a polite live region; read after what the reader is saying.
+const said = $("Said");
+
+function Say() {
+  const news = text(game.rules.zumu_announcement());
+  if (news) said.textContent = news;
 }
 
 // ---- The game-over dialog --------------------------------------------------

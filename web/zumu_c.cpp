@@ -5,6 +5,7 @@
 // the ones the desktop game shows. Every function of the extern "C" block is
 // exported.
 #include "record/RecordText.h"
+#include "rules/announce.h"
 #include "rules/game.h"
 #include "rules/texts.h"
 #include "zumu_contract.h"
@@ -19,6 +20,7 @@ zumu::GameState Game;
 int Laid[zumu::Columns][zumu::Rows];
 zumu::GameSnapshot Kept;
 int ResumedSize = 0;
+zumu::Change Last;  // the last input's, for what a screen reader is told of it
 
 // What the page writes for a call to read: texts ended by zero bytes. A
 // record's first bytes fit, as far as a reader looks at them.
@@ -43,6 +45,14 @@ std::string_view InputText(int index)
     return at < end ? std::string_view(at) : std::string_view();
 }
 
+// Each input's Change, packed for the page, and kept for what a screen
+// reader is told of it.
+int Packed(const zumu::Change& change)
+{
+    Last = change;
+    return zumu::Packed(change);
+}
+
 }  // namespace
 
 extern "C" {
@@ -50,23 +60,23 @@ extern "C" {
 // Once, when the page starts.
 void zumu_seed(unsigned seed) { std::srand(seed); }
 
-int zumu_start() { return zumu::Packed(zumu::Start(Game, [] { return std::rand(); })); }
+int zumu_start() { return Packed(zumu::Start(Game, [] { return std::rand(); })); }
 // For the tests: a game on the board written at zumu_laid's address.
 int* zumu_laid() { return &Laid[0][0]; }
-int zumu_start_laid() { return zumu::Packed(zumu::StartWith(Game, Laid)); }
-int zumu_quit() { return zumu::Packed(zumu::Quit(Game)); }
+int zumu_start_laid() { return Packed(zumu::StartWith(Game, Laid)); }
+int zumu_quit() { return Packed(zumu::Quit(Game)); }
 
-int zumu_point(int c, int r) { return zumu::Packed(zumu::PointAt(Game, c, r)); }
-int zumu_release() { return zumu::Packed(zumu::Release(Game)); }
-int zumu_tap(int c, int r) { return zumu::Packed(zumu::TapAt(Game, c, r)); }
-int zumu_focus(int shown) { return zumu::Packed(zumu::ShowCursor(Game, shown != 0)); }
+int zumu_point(int c, int r) { return Packed(zumu::PointAt(Game, c, r)); }
+int zumu_release() { return Packed(zumu::Release(Game)); }
+int zumu_tap(int c, int r) { return Packed(zumu::TapAt(Game, c, r)); }
+int zumu_focus(int shown) { return Packed(zumu::ShowCursor(Game, shown != 0)); }
 // move: a CursorMove.
 int zumu_key(int move)
 {
     if (move < 0 || move > static_cast<int>(zumu::CursorMove::BottomRow)) return 0;
-    return zumu::Packed(zumu::MoveCursor(Game, static_cast<zumu::CursorMove>(move)));
+    return Packed(zumu::MoveCursor(Game, static_cast<zumu::CursorMove>(move)));
 }
-int zumu_select() { return zumu::Packed(zumu::SelectAtCursor(Game)); }
+int zumu_select() { return Packed(zumu::SelectAtCursor(Game)); }
 
 // A running game kept over a reload: its text, zero-ended (empty when no game
 // runs); size is what the size field shows (-1 "ZUMU!").
@@ -82,7 +92,7 @@ int zumu_resume_room() { return sizeof Kept.Text; }
 int zumu_resume(int length)
 {
     if (length < 0 || length > static_cast<int>(sizeof Kept.Text)) return 0;
-    return zumu::Packed(zumu::Resume(Game, std::string_view(Kept.Text, static_cast<size_t>(length)), ResumedSize));
+    return Packed(zumu::Resume(Game, std::string_view(Kept.Text, static_cast<size_t>(length)), ResumedSize));
 }
 int zumu_resumed_size() { return ResumedSize; }
 
@@ -142,5 +152,7 @@ double zumu_record_best() { return RecordBest; }
 const char* zumu_output() { return Output.Utf8; }
 // The record as stored for score: its "%f" form.
 const char* zumu_record_text(double score) { return Say(zumu::RecordText(score).View()); }
+// What the last input did, as a screen reader is told (empty: nothing to tell).
+const char* zumu_announcement() { return Say(zumu::Announcement(Game, Last).Utf8); }
 
 }  // extern "C"

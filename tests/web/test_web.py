@@ -935,6 +935,42 @@ def board_speech(page):
             cell.get("role", {}).get("value"), cell.get("name", {}).get("value"))
 
 
+def live_region(page):
+    """The polite live region as Chromium's accessibility tree has it: its
+    politeness and the text it holds now."""
+    page.send("Accessibility.enable")
+    nodes = {n["nodeId"]: n for n in page.send("Accessibility.getFullAXTree")["nodes"]}
+    status = next((n for n in nodes.values() if n.get("role", {}).get("value") == "status"), None)
+    if status is None:
+        return None
+    props = {p["name"]: p["value"].get("value") for p in status.get("properties", [])}
+    texts, todo = [], list(status.get("childIds", []))
+    while todo:
+        node = nodes.get(todo.pop(0), {})
+        if node.get("role", {}).get("value") in ("StaticText", "text"):
+            texts.append(node.get("name", {}).get("value", ""))
+        todo = list(node.get("childIds", [])) + todo
+    return props.get("live"), "".join(texts)
+
+
+# What the live region holds after some of KEY_GAME's keys: each clear tells
+# what went, its worth, the new score and the cursor's cell now.
+KEY_SAID = {
+    5: "ダブル ZUMU! 6400億 点、得点 6400億。空き、1列 11行",
+    7: "5 個消えて 2048 点、得点 6400億2048。空き、1列 12行",
+}
+
+
+def told(s, page):
+    """What the live region tells a screen reader: through the accessibility
+    tree where the engine's driver gives one, else as the page holds it."""
+    if s.can("accessibility"):
+        return live_region(page)
+    role, said = page.eval("(() => { const e = document.getElementById('Said');"
+                           " return [e.getAttribute('role'), e.textContent]; })()")
+    return ("polite" if role == "status" else role, said)
+
+
 def node_named(page, role, name):
     nodes = page.send("Accessibility.getFullAXTree")["nodes"]
     return next((n for n in nodes if n.get("role", {}).get("value") == role
@@ -947,18 +983,18 @@ def node_named(page, role, name):
 KEY_GAME = [
     ("Home", ["0", "0", "3", "4", "7", "3"], ["ZGMO", "OMMM", "MZGM", "GZOMG"], [0, 0], "空き、1列 1行"),
     ("PageDown", ["1", "0", "3", "4", "7", "3"], ["ZGMO", "OMMM", "MZGM", "GZOMG"], [0, 13],
-     "緑のＵ、1列 14行、1 個"),
-    ("ArrowUp", ["1", "0", "3", "4", "7", "3"], ["ZGMO", "OMMM", "MZGM", "GZOMG"], [0, 12], "Ｍ、1列 13行、1 個"),
+     "緑のU、1列 14行、1 個"),
+    ("ArrowUp", ["1", "0", "3", "4", "7", "3"], ["ZGMO", "OMMM", "MZGM", "GZOMG"], [0, 12], "M、1列 13行、1 個"),
     ("ArrowUp", ["1", "0", "3", "4", "7", "3"], ["ZGMO", "OMMM", "MZGM", "GZOMG"], [0, 11],
-     "橙のＵ、1列 12行、1 個"),
+     "橙のU、1列 12行、1 個"),
     ("ArrowUp", ["ZUMU!", "0", "3", "4", "7", "3"], ["zgmo", "oMMM", "mZGM", "gZOMG"], [0, 10],
-     "Ｚ、1列 11行、ＺＵＭＵ！"),
+     "Z、1列 11行、ZUMU!"),
     (" ", ["0", "6400,0000,0000", "2", "2", "5", "1"], ["", "MMM", "ZGM", "ZOMG"], [0, 10], "空き、1列 11行"),
     ("ArrowDown", ["5", "6400,0000,0000", "2", "2", "5", "1"], ["", "mmm", "ZGm", "ZOmG"], [0, 11],
-     "Ｍ、1列 12行、5 個"),
+     "M、1列 12行、5 個"),
     ("Enter", ["0", "6400,0000,2048", "2", "2", "0", "1"], ["", "", "ZG", "ZOG"], [0, 11], "空き、1列 12行"),
     ("ArrowDown", ["2", "6400,0000,2048", "2", "2", "0", "1"], ["", "", "zG", "zOG"], [0, 12],
-     "Ｚ、1列 13行、2 個"),
+     "Z、1列 13行、2 個"),
 ]
 
 
@@ -989,6 +1025,8 @@ def case_keyboard(s, check):
         check.eq(f"key {step} {name!r} frame", page.eval(READ_FRAMES), [framed])
         if s.can("accessibility"):
             check.eq(f"key {step} {name!r} heard", board_speech(page), ("grid", True, "gridcell", speech))
+        if step in KEY_SAID:
+            check.eq(f"key {step} {name!r} told", told(s, page), ("polite", KEY_SAID[step]))
     check.eq("the frame on the screen", frame_faults(page, 0, 12, 1), [])
     # The last pair: clearing it leaves no move, and the game ends at once.
     key(page, " ")
@@ -1014,11 +1052,14 @@ def case_keyboard(s, check):
     page.wait_for(f"localStorage.getItem('{RECORD}') !== null")
     check.eq("record", stored(page), "640000002050.000000")
     check.eq("focus back on the board", page.eval("document.activeElement.id"), "Image5")
+    # (The modal dialog keeps the page behind it out of the tree while open.)
+    check.eq("the last clear told", told(s, page), ("polite", "2 個消えて 2 点、得点 6400億2050。ゲーム終了。"))
     # F2 from anywhere: a new game, its cursor's cell previewed at once.
     page.eval("document.getElementById('Edit1').focus()")
     key(page, "F2")
     page.wait_for("document.getElementById('Edit2').value !== '2'")
     check.eq("F2 deals a new board", sum(int(v) for v in fields(page)[2:]), 350)
+    check.eq("a new game told", told(s, page), ("polite", "新しいゲーム。"))
     check.eq("no frame without the focus", page.eval(READ_FRAMES), [])
     # A pointer movement takes the cursor along: never two previews.
     page.eval("document.getElementById('Image5').focus()")
