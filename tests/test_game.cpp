@@ -416,6 +416,7 @@ TEST(Snapshot, ATextThatHoldsNoGameChangesNothing)
         EXPECT_EQ(g.Ready, before.Ready) << name;
         EXPECT_EQ(shown, 42) << name;
     }
+}
 
 // What a screen reader is told after each input: a clear says what went,
 // what it was worth, the new score and the cursor's cell now; a deal says a

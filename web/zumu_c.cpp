@@ -47,7 +47,7 @@ std::string_view InputText(int index)
 
 // Each input's Change, packed for the page, and kept for what a screen
 // reader is told of it.
-int Packed(const zumu::Change& change)
+int Handed(const zumu::Change& change)
 {
     Last = change;
     return zumu::Packed(change);
@@ -60,23 +60,23 @@ extern "C" {
 // Once, when the page starts.
 void zumu_seed(unsigned seed) { std::srand(seed); }
 
-int zumu_start() { return Packed(zumu::Start(Game, [] { return std::rand(); })); }
+int zumu_start() { return Handed(zumu::Start(Game, [] { return std::rand(); })); }
 // For the tests: a game on the board written at zumu_laid's address.
 int* zumu_laid() { return &Laid[0][0]; }
-int zumu_start_laid() { return Packed(zumu::StartWith(Game, Laid)); }
-int zumu_quit() { return Packed(zumu::Quit(Game)); }
+int zumu_start_laid() { return Handed(zumu::StartWith(Game, Laid)); }
+int zumu_quit() { return Handed(zumu::Quit(Game)); }
 
-int zumu_point(int c, int r) { return Packed(zumu::PointAt(Game, c, r)); }
-int zumu_release() { return Packed(zumu::Release(Game)); }
-int zumu_tap(int c, int r) { return Packed(zumu::TapAt(Game, c, r)); }
-int zumu_focus(int shown) { return Packed(zumu::ShowCursor(Game, shown != 0)); }
+int zumu_point(int c, int r) { return Handed(zumu::PointAt(Game, c, r)); }
+int zumu_release() { return Handed(zumu::Release(Game)); }
+int zumu_tap(int c, int r) { return Handed(zumu::TapAt(Game, c, r)); }
+int zumu_focus(int shown) { return Handed(zumu::ShowCursor(Game, shown != 0)); }
 // move: a CursorMove.
 int zumu_key(int move)
 {
     if (move < 0 || move > static_cast<int>(zumu::CursorMove::BottomRow)) return 0;
-    return Packed(zumu::MoveCursor(Game, static_cast<zumu::CursorMove>(move)));
+    return Handed(zumu::MoveCursor(Game, static_cast<zumu::CursorMove>(move)));
 }
-int zumu_select() { return Packed(zumu::SelectAtCursor(Game)); }
+int zumu_select() { return Handed(zumu::SelectAtCursor(Game)); }
 
 // A running game kept over a reload: its text, zero-ended (empty when no game
 // runs); size is what the size field shows (-1 "ZUMU!").
@@ -92,7 +92,7 @@ int zumu_resume_room() { return sizeof Kept.Text; }
 int zumu_resume(int length)
 {
     if (length < 0 || length > static_cast<int>(sizeof Kept.Text)) return 0;
-    return Packed(zumu::Resume(Game, std::string_view(Kept.Text, static_cast<size_t>(length)), ResumedSize));
+    return Handed(zumu::Resume(Game, std::string_view(Kept.Text, static_cast<size_t>(length)), ResumedSize));
 }
 int zumu_resumed_size() { return ResumedSize; }
 
