@@ -92,7 +92,9 @@ int zumu_resume_room() { return sizeof Kept.Text; }
 int zumu_resume(int length)
 {
     if (length < 0 || length > static_cast<int>(sizeof Kept.Text)) return 0;
-    return Handed(zumu::Resume(Game, std::string_view(Kept.Text, static_cast<size_t>(length)), ResumedSize));
+    // The same game played on, not a new one: nothing to announce.
+    Last = {};
+    return zumu::Packed(zumu::Resume(Game, std::string_view(Kept.Text, static_cast<size_t>(length)), ResumedSize));
 }
 int zumu_resumed_size() { return ResumedSize; }
 

@@ -1160,6 +1160,7 @@ def case_resume(s, check):
     for way, bring_back in ways:
         bring_back()
         check.eq(f"{way}: the game comes back", game_state(page), before)
+        check.eq(f"{way}: told as no new game", told(s, page)[1], "")
         page.move(*cell_point(page, 2, 13))
         check.eq(f"{way}: the first movement only arms", game_state(page), before)
     page.move(*cell_point(page, 0, 12))
