@@ -350,7 +350,8 @@ class Player:
         """Space on a group: the score says it changed, and the cursor's new
         name is heard as a name change (no event when it reads as before).
         Returns whether the game goes on."""
-        name = self.board.names[self.cursor]
+        # Read anew: a key at an edge makes the cursor's cell a new object.
+        name = self.board.read()[self.cursor]
         kind, _, _, count, zumu = parse(name)
         # A group is of one kind; a ZUMU is of all four.
         selected = [p for p, cell in self.board.cells.items()

@@ -24,6 +24,18 @@ SKIP = cdp.SKIP
 Error = cdp.Error
 
 
+def end(proc, timeout=10):
+    """Asks a process to end, and kills it if it has not by timeout s."""
+    if proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 class Unavailable(Exception):
     """The engine is not installed or cannot start here."""
 
@@ -41,17 +53,7 @@ def free_port():
 class Common:
     """What every page does the same way over its engine's evaluate."""
 
-    def wait_for(self, expression, timeout=10):
-        deadline = time.monotonic() + timeout
-        while True:
-            try:
-                if self.eval(expression, await_promise=True):
-                    return
-            except Error:
-                pass
-            if time.monotonic() > deadline:
-                raise Error(f"waited {timeout} s for {expression}")
-            time.sleep(0.02)
+    wait_for = cdp.Page.wait_for  # over this page's own eval
 
     def wait_ready(self):
         self.wait_for("window.zumuGame && window.zumuGame.rules !== null && document.fonts.status === 'loaded'")
@@ -416,12 +418,7 @@ class Firefox:
         return found
 
     def close_process(self):
-        try:
-            self.proc.terminate()
-            self.proc.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        end(self.proc, timeout=20)
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def close(self):
@@ -632,24 +629,14 @@ class WebKit:
             browser = subprocess.Popen(["stdbuf", "-oL", self.binary, "--enable-write-console-messages-to-stdout=true",
                                         url], stdout=out, stderr=subprocess.STDOUT, env=self.env)
             time.sleep(seconds)
-            browser.terminate()
-            try:
-                browser.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                browser.kill()
-                browser.wait()
+            end(browser)
         with open(log, errors="replace") as f:
             return [line.strip()[:400] for line in f if line.startswith("CONSOLE")]
 
     def stop(self):
         for proc in (getattr(self, "driver", None), self.xvfb):
-            if proc and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            if proc:
+                end(proc)
         if getattr(self, "log", None):
             self.log.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
