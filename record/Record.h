@@ -8,7 +8,7 @@
 
 #include <functional>
 
-inline constexpr char RecordFileName[] = "ZumuGameSeiseki.txt";
+using zumu::RecordFileName;
 
 // A reader skips at most this many blanks before the score; a file with
 // more holds no score. A record the game writes is under 60 bytes.

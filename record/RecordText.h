@@ -9,6 +9,9 @@
 
 namespace zumu {
 
+// The record's name: the file beside the game, the page's storage key.
+inline constexpr char RecordFileName[] = "ZumuGameSeiseki.txt";
+
 // A reader skips at most this many blanks before the score, and reads at most
 // this many characters of it.
 inline constexpr int RecordMaxLeadingBlanks = 4096;

@@ -197,35 +197,20 @@ bool Settled(const int (&board)[Columns][Rows])
 
 GameSnapshot Snapshot(const GameState& g, int sizeShown)
 {
-    GameSnapshot snapshot{};
+    GameSnapshot snapshot;
     if (g.Playing != 1 || sizeShown < -1 || sizeShown > Columns * Rows) return snapshot;
-    size_t at = 0;
-    auto add = [&snapshot, &at](std::string_view text) {
-        for (char ch : text)
-            if (at + 1 < sizeof snapshot.Text) snapshot.Text[at++] = ch;
-    };
-    auto addNumber = [&add](std::uint64_t n) {
-        char digits[20];
-        int i = sizeof digits;
-        do digits[--i] = static_cast<char>('0' + n % 10);
-        while ((n /= 10) > 0);
-        add(std::string_view(digits + i, sizeof digits - static_cast<size_t>(i)));
-        add(" ");
-    };
-    add(SnapshotTag);
-    add(" ");
+    snapshot += SnapshotTag;
+    snapshot += ' ';
     for (const auto& column : g.Board)
-        for (int k : column) add(std::string_view(&"01234"[k >= Empty && k <= Kinds ? k : Empty], 1));
-    add(" ");
+        for (int k : column) snapshot += static_cast<char>('0' + (k >= Empty && k <= Kinds ? k : Empty));
+    snapshot += ' ';
     for (const auto& column : g.Marked)
-        for (int m : column) add(m ? "1" : "0");
-    add(" ");
-    addNumber(static_cast<std::uint64_t>(g.LinkCount));
-    addNumber(static_cast<std::uint64_t>(g.Score));
-    addNumber(static_cast<std::uint64_t>(g.EndState));
-    addNumber(static_cast<std::uint64_t>(g.Cursor.C));
-    addNumber(static_cast<std::uint64_t>(g.Cursor.R));
-    addNumber(static_cast<std::uint64_t>(sizeShown + 1));
+        for (int m : column) snapshot += m ? '1' : '0';
+    snapshot += ' ';
+    for (const auto n : {static_cast<std::uint64_t>(g.LinkCount), static_cast<std::uint64_t>(g.Score),
+                         static_cast<std::uint64_t>(g.EndState), static_cast<std::uint64_t>(g.Cursor.C),
+                         static_cast<std::uint64_t>(g.Cursor.R), static_cast<std::uint64_t>(sizeShown + 1)})
+        snapshot.AddNumber(n) += ' ';
     return snapshot;
 }
 
@@ -288,36 +273,20 @@ Change Resume(GameState& g, std::string_view text, int& sizeShown)
 CellNameText CellName(const GameState& g, int c, int r)
 {
     static constexpr const char* KindNames[] = {"空き", "Z", "緑のU", "M", "橙のU"};
-    CellNameText name{};
+    CellNameText name;
     if (!OnBoard(c, r)) return name;
-    size_t at = 0;
-    auto add = [&name, &at](const char* text) {
-        for (; *text && at + 1 < sizeof name.Utf8; ++text) name.Utf8[at++] = *text;
-    };
-    auto addNumber = [&add](int n) {
-        char digits[4] = {};
-        int i = 3;
-        do digits[--i] = static_cast<char>('0' + n % 10);
-        while ((n /= 10) > 0 && i > 0);
-        add(digits + i);
-    };
     const int k = g.Board[c][r];
-    add(KindNames[k >= Empty && k <= Kinds ? k : Empty]);
-    add("、");
-    addNumber(c + 1);
-    add("列 ");
-    addNumber(r + 1);
-    add("行");
+    name += KindNames[k >= Empty && k <= Kinds ? k : Empty];
+    name += "、";
+    name.AddNumber(static_cast<std::uint64_t>(c + 1)) += "列 ";
+    name.AddNumber(static_cast<std::uint64_t>(r + 1)) += "行";
     if (g.Playing != 1 || k == Empty) return name;
     // Asked of a copy: a screen reader's question must not change the selection.
     GameState probe = g;
-    if (SelectAt(probe, c, r) == Outcome::Sequence) {
-        add("、ZUMU!");
-    } else {
-        add("、");
-        addNumber(probe.LinkCount + 1);
-        add(" 個");
-    }
+    if (SelectAt(probe, c, r) == Outcome::Sequence)
+        name += "、ZUMU!";
+    else
+        (name += "、").AddNumber(static_cast<std::uint64_t>(probe.LinkCount + 1)) += " 個";
     return name;
 }
 

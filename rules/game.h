@@ -5,6 +5,7 @@
 #pragma once
 
 #include "rules/board.h"
+#include "rules/text.h"
 
 #include <functional>
 #include <string_view>
@@ -67,10 +68,8 @@ Change SelectAtCursor(GameState& g);
 // 1) and, while a game runs, what a click there would clear. UTF-8, ended by
 // a zero byte, e.g. "Z、3列 5行、7 個" or "Z、1列 11行、ZUMU!"; empty off
 // the board. The letters are half-width: a synthesizer spells a full-width Ｚ
-// by its code. (A plain array: the page's module has no allocator to carry.)
-struct CellNameText {
-    char Utf8[64];
-};
+// by its code.
+using CellNameText = Utf8Text<64>;
 CellNameText CellName(const GameState& g, int c, int r);
 
 // A running game as text, for a front end to keep over a restart of its page
@@ -78,10 +77,7 @@ CellNameText CellName(const GameState& g, int c, int r);
 // score, the last end check, the cursor's cell, and what the group-size
 // field shows (sizeShown: the number, 0 for "0", -1 for "ZUMU!"; after a
 // release it still shows the cleared group's). Empty when no game runs.
-// Zero-ended, in a plain array as CellNameText is.
-struct GameSnapshot {
-    char Text[800];
-};
+using GameSnapshot = Utf8Text<800>;
 GameSnapshot Snapshot(const GameState& g, int sizeShown);
 // Plays on the game a Snapshot text holds, as after a start-up: Ready 0 (the
 // first pointer movement only arms the preview), the cursor showing as it did

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace zumu {
@@ -23,6 +24,15 @@ struct Utf8Text {
         return *this;
     }
     Utf8Text& operator+=(char ch) { return *this += std::string_view(&ch, 1); }
+    // n in decimal digits.
+    Utf8Text& AddNumber(std::uint64_t n)
+    {
+        char digits[20];
+        std::size_t i = sizeof digits;
+        do digits[--i] = static_cast<char>('0' + n % 10);
+        while ((n /= 10) > 0);
+        return *this += std::string_view(digits + i, sizeof digits - i);
+    }
     std::string_view View() const { return {Utf8, Size}; }
 };
 

@@ -10,15 +10,7 @@ FieldText SizeFieldText(SizeText size, int linkCount)
     case SizeText::Unchanged: break;
     case SizeText::Zero: text += "0"; break;
     case SizeText::Zumu: text += "ZUMU!"; break;
-    case SizeText::Count: {
-        char digits[12];
-        int i = sizeof digits;
-        unsigned n = static_cast<unsigned>(linkCount + 1);
-        do digits[--i] = static_cast<char>('0' + n % 10);
-        while ((n /= 10) > 0 && i > 0);
-        text += std::string_view(digits + i, sizeof digits - static_cast<unsigned>(i));
-        break;
-    }
+    case SizeText::Count: text.AddNumber(static_cast<unsigned>(linkCount + 1)); break;
     }
     return text;
 }

@@ -320,7 +320,7 @@ TEST(Snapshot, ARunningGameComesBackAsItWas)
 {
     int size = 0;
     GameState g = KeptGame(size);
-    const std::string text = Snapshot(g, size).Text;
+    const std::string text = Snapshot(g, size).Utf8;
     GameState resumed;
     resumed.Cursor.Shown = true;  // the focus is the front end's, not the text's
     int shown = 0;
@@ -337,7 +337,7 @@ TEST(Snapshot, ARunningGameComesBackAsItWas)
     EXPECT_EQ(resumed.Cursor.C, 1);
     EXPECT_EQ(resumed.Cursor.R, 12);
     EXPECT_TRUE(resumed.Cursor.Shown);
-    EXPECT_EQ(Snapshot(resumed, shown).Text, text);
+    EXPECT_EQ(Snapshot(resumed, shown).Utf8, text);
     // The first movement only arms; the release clears what was highlighted.
     EXPECT_EQ(Describe(PointAt(resumed, 3, 3), resumed), "cursor");
     EXPECT_EQ(Marks(resumed, Rows), Marks(g, Rows));
@@ -352,13 +352,13 @@ TEST(Snapshot, OnlyARunningGameIsKept)
     int size = 0;
     GameState g = KeptGame(size);
     Quit(g);
-    EXPECT_STREQ(Snapshot(g, 0).Text, "");
+    EXPECT_STREQ(Snapshot(g, 0).Utf8, "");
     GameState ended;
     StartWith(ended, boardpicture::FromPicture(NoMoveLeft).Board);
     PointAt(ended, 0, 0);
     PointAt(ended, 0, 13);
     ASSERT_EQ(ended.Playing, 0);
-    EXPECT_STREQ(Snapshot(ended, 1).Text, "");
+    EXPECT_STREQ(Snapshot(ended, 1).Utf8, "");
 }
 
 // One space-separated field of a kept text replaced: 0 the tag, 1 the board,
@@ -383,7 +383,7 @@ std::string WithCell(const std::string& text, size_t field, int c, int r, char v
 TEST(Snapshot, ATextThatHoldsNoGameChangesNothing)
 {
     int size = 0;
-    const std::string good = Snapshot(KeptGame(size), size).Text;
+    const std::string good = Snapshot(KeptGame(size), size).Utf8;
     const std::pair<const char*, std::string> damaged[] = {
         {"empty", ""},
         {"cut short", good.substr(0, good.size() - 1)},

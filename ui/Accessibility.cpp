@@ -317,8 +317,7 @@ bool CellInterface::isSelected() const
 QString CellInterface::text(QAccessible::Text t) const
 {
     const zumu::GameState* game = board_->Game();
-    if (!game) return {};
-    if (t != QAccessible::Name) return {};
+    if (t != QAccessible::Name || !game) return {};
     if (!Saying.isEmpty()) return Saying;
     return QString::fromUtf8(zumu::CellName(*game, Column(), Row()).Utf8);
 }

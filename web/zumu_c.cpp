@@ -83,18 +83,18 @@ int zumu_select() { return Handed(zumu::SelectAtCursor(Game)); }
 const char* zumu_snapshot(int size)
 {
     Kept = zumu::Snapshot(Game, size);
-    return Kept.Text;
+    return Kept.Utf8;
 }
 // The page writes a kept text at zumu_resume_text's address (room for
 // zumu_resume_room bytes) and plays on with it; 0 when it holds no game.
-char* zumu_resume_text() { return Kept.Text; }
-int zumu_resume_room() { return sizeof Kept.Text; }
+char* zumu_resume_text() { return Kept.Utf8; }
+int zumu_resume_room() { return sizeof Kept.Utf8; }
 int zumu_resume(int length)
 {
-    if (length < 0 || length > static_cast<int>(sizeof Kept.Text)) return 0;
+    if (length < 0 || length > static_cast<int>(sizeof Kept.Utf8)) return 0;
     // The same game played on, not a new one: nothing to announce.
     Last = {};
-    return zumu::Packed(zumu::Resume(Game, std::string_view(Kept.Text, static_cast<size_t>(length)), ResumedSize));
+    return zumu::Packed(zumu::Resume(Game, std::string_view(Kept.Utf8, static_cast<size_t>(length)), ResumedSize));
 }
 int zumu_resumed_size() { return ResumedSize; }
 
