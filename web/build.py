@@ -107,7 +107,10 @@ def contract():
     source = without_cxx_comments((WEB / "zumu_c.cpp").read_text())
     block = source[source.index('extern "C" {'):]
     exports = re.findall(r"^[\w ]+?\**\s*\b(zumu_\w+)\(", block, re.M)
-    return {"bits": bits, "fields": fields, "enums": enums, "constants": constants, "exports": exports}
+    names = dict(re.findall(r'inline constexpr char (\w+)\[\] = "([^"]*)";',
+                            (ROOT / "record" / "RecordText.h").read_text()))
+    return {"bits": bits, "fields": fields, "enums": enums, "constants": constants, "names": names,
+            "exports": exports}
 
 
 def write_contract(made, out, deal):
@@ -118,13 +121,15 @@ def write_contract(made, out, deal):
         "// Made by web/build.py from rules/game.h.\n#pragma once\n\n#include \"rules/game.h\"\n\n"
         "namespace zumu {\n\ninline int Packed(const Change& change)\n{\n    return " + " |\n           ".join(packed)
         + ";\n}\n\n}  // namespace zumu\n")
-    lines = ["// Made by web/build.py from rules/game.h, rules/board.h and web/zumu_c.cpp."]
+    lines = ["// Made by web/build.py from rules/game.h, rules/board.h, record/RecordText.h and web/zumu_c.cpp."]
     lines.append(f"export const Change = {json.dumps(deal['bits'])};")
     lines.append(f"export const ChangeFields = {json.dumps(deal['fields'])};")
     for name, members in deal["enums"].items():
         lines.append(f"export const {name} = {json.dumps(dict(members))};")
     for name, value in deal["constants"].items():
         lines.append(f"export const {name} = {value};")
+    for name, value in deal["names"].items():
+        lines.append(f"export const {name} = {json.dumps(value)};")
     lines.append(f"export const CellSize = {deal['cell']};")
     lines.append(f"export const Windows = {json.dumps(deal['windows'])};")
     lines.append(f"export const Exports = {json.dumps(deal['exports'])};")

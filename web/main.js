@@ -2,7 +2,8 @@
 // every rule and every text beyond the designs' runs in the module compiled
 // from rules/ and record/ (zumu.wasm); contract.js is what build.py read of
 // its headers.
-import { CellSize, Change, ChangeFields, Columns, CursorMove, Exports, Rows, SizeText, Windows } from "./contract.js";
+import { CellSize, Change, ChangeFields, Columns, CursorMove, Exports, RecordFileName, Rows, SizeText, Windows }
+  from "./contract.js";
 
 const BoardWidth = Columns * CellSize, BoardHeight = Rows * CellSize;
 const $ = (id) => document.getElementById(id);
@@ -442,9 +443,8 @@ for (const field of document.querySelectorAll("input")) {
 // ---- The record ------------------------------------------------------------
 
 // The best score, kept in the browser's storage for the page's origin under
-// the record file's name, as the same one-token "%f" text the desktop game
-// writes, and read by the same reader.
-const RecordName = "ZumuGameSeiseki.txt";
+// the record file's name (RecordFileName), as the same one-token "%f" text
+// the desktop game writes, and read by the same reader.
 
 class EConvertError extends Error {}
 
@@ -461,7 +461,7 @@ function ReadRecordText(stored) {
 // browser refuses: then, as with an unreadable file, the best is 0).
 function storedText() {
   try {
-    return window.localStorage.getItem(RecordName);
+    return window.localStorage.getItem(RecordFileName);
   } catch {
     return null;
   }
@@ -492,8 +492,8 @@ function SaveRecord(score) {
   const written = text(game.rules.zumu_record_text(score));
   let saved;
   try {
-    window.localStorage.setItem(RecordName, written);
-    saved = window.localStorage.getItem(RecordName) === written;
+    window.localStorage.setItem(RecordFileName, written);
+    saved = window.localStorage.getItem(RecordFileName) === written;
   } catch {
     saved = false;
   }
@@ -505,7 +505,7 @@ function SaveRecord(score) {
 // stays. Resolves to what save returns.
 async function WithRecordLock(save) {
   try {
-    return navigator.locks ? await navigator.locks.request(RecordName, save) : save();
+    return navigator.locks ? await navigator.locks.request(RecordFileName, save) : save();
   } catch {
     return save();  // no lock to be had here (an insecure page): the second look alone
   }
@@ -556,7 +556,7 @@ function keepStored() {
 // higher score stays: this page writes it back as the lower one arrives.
 // (A removal, a clear of the site's data, is the player's and stays.)
 window.addEventListener("storage", guarded((event) => {
-  if (kept === 0 || event.key !== RecordName || event.newValue === null) return undefined;
+  if (kept === 0 || event.key !== RecordFileName || event.newValue === null) return undefined;
   try {
     if (ReadRecordText(event.newValue) >= kept) return undefined;
   } catch {
@@ -647,8 +647,7 @@ function KeepGame() {
   if (!rules) return;
   const zumu = text(rules.zumu_size_text(SizeText.Zumu));
   const size = Edit6.value === zumu ? -1 : Number(Edit6.value) || 0;
-  const bytes = new Uint8Array(rules.memory.buffer, rules.zumu_snapshot(size), rules.zumu_resume_room());
-  const snapshot = utf8.decode(bytes.subarray(0, bytes.indexOf(0)));
+  const snapshot = text(rules.zumu_snapshot(size));
   if (snapshot === keptText) return;
   keptText = snapshot;
   try {
@@ -677,7 +676,7 @@ function ResumeKeptGame() {
   }
   if (!kept) return;
   const rules = game.rules;
-  const bytes = new TextEncoder().encode(kept);
+  const bytes = utf8Out.encode(kept);
   const room = rules.zumu_resume_room();
   let change = 0;
   if (bytes.length < room) {
